@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// The PC's own stable identity as the operating system keeps it: Windows'
+// MachineGuid (read with `reg query`), or /etc/machine-id elsewhere. Nothing
+// when it cannot be read.
+class MachineGuidReader
+{
+public:
+    static QCoro::Task<std::optional<QString>> read();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The bridge's one durable trace: bridge_log.txt in the user's profile,
+// rotated once per start, each line opened-appended-flushed-closed so that it
+// is on disk as soon as log() returns.
+class FileLogger
+{
+public:
+    static constexpr qint64 rotationThreshold = 5'242'880;
+
+    // Creates the logger, opens (and rotates) the file, takes over diagPrint
+    // and Qt's critical/fatal messages, writes the banner. Returns the path.
+    static QCoro::Task<QString> init();
+
+    static FileLogger* instance();
+    // Tests start from a clean slate with this.
+    static void resetForTesting();
+
+    void log(const QString& message);
+    QString logFilePath() const { return _logFile; }
+
+    // Writes a UI-toolkit error as the framed box of lines.
+    void logUiError(const QString& text, const QStringList& stackTrace);
+
+    static QString timestamp(const QDateTime& at);
+    static QString bannerTime(const QDateTime& at);
+    static QString logFolder();
+
+private:
+    void _open();
+    void _append(const QByteArray& line);
+
+    QString _logFile;
+};

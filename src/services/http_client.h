@@ -1,0 +1,21 @@
+#pragma once
+
+#include "services/http_request.h"
+#include "services/http_stream.h"
+
+#include <QCoroTask>
+#include <memory>
+
+// Every HTTP request of the program goes through here. Each call uses its own
+// connection, bounded by the request's connection and head limits.
+class HttpClient
+{
+public:
+    // Sends the request and returns the whole answer, whatever its status.
+    // Throws HttpError on a transport failure or time-out.
+    static QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Sends the request and returns once the answer's head has arrived; the
+    // body is then read from the stream.
+    static QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request);
+};
