@@ -1,78 +1,72 @@
 #include "services/http_exchange.h"
 #include "services/http_error.h"
 
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 
-HttpExchange::HttpExchange(const HttpRequest& request) : _manager(std::make_unique<QNetworkAccessManager>())
+namespace {
+bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
 {
-    QNetworkRequest networkRequest(request.url);
-    for (const auto& [name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Our own timers bound the waits; the default transfer time-out would
-    // also kill a quiet event stream.
-    networkRequest.setTransferTimeout(0);
+    for (const auto& header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
+QString secondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(double(limit.count()) / 1000.0);
+}
+} // namespace
+
+HttpExchange::HttpExchange(const HttpRequest& request) : _request(request)
+{
     _connectTimer.setSingleShot(true);
     _connectTimer.setTimerType(Qt::PreciseTimer);
     _headTimer.setSingleShot(true);
     _headTimer.setTimerType(Qt::PreciseTimer);
-
-    const auto connectLimit = request.connectTimeout;
-    const auto headLimit = request.headersTimeout;
-    connect(&_connectTimer, &QTimer::timeout, this, [this, connectLimit] { _onTimeout("connecting", connectLimit); });
-    connect(&_headTimer, &QTimer::timeout, this, [this, headLimit] { _onTimeout("waiting for the answer", headLimit); });
-
-    const bool hasBody = !request.body.isEmpty() || request.method != "GET";
-    _reply = hasBody ? _manager->sendCustomRequest(networkRequest, request.method, request.body)
-                     : _manager->sendCustomRequest(networkRequest, request.method);
-
-    connect(_reply, &QNetworkReply::requestSent, this, [this, headLimit] {
-        _connectTimer.stop();
-        if (!_headReceived)
-            _headTimer.start(headLimit);
+    connect(&_connectTimer, &QTimer::timeout, this, [this] {
+        _fail(Failure::Timeout, QStringLiteral("Connection timed out after %1 s").arg(secondsText(_request.connectTimeout)));
     });
-    connect(_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (_headReceived)
-            return;
-        if (_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-            return;
-        _connectTimer.stop();
-        _headTimer.stop();
-        _headReceived = true;
-        Q_EMIT headArrived();
+    connect(&_headTimer, &QTimer::timeout, this, [this] {
+        _fail(Failure::Timeout, QStringLiteral("No answer within %1 s").arg(secondsText(_request.headersTimeout)));
     });
-    connect(_reply, &QNetworkReply::readyRead, this, [this] {
-        _buffer.append(_reply->readAll());
-        Q_EMIT dataArrived();
-    });
-    connect(_reply, &QNetworkReply::finished, this, &HttpExchange::_onFinished);
-    _connectTimer.start(connectLimit);
+
+    const QUrl& url = _request.url;
+    const bool secure = url.scheme() == QLatin1String("https");
+    if (!url.isValid() || (!secure && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {
+        _state = State::Done;
+        _failure = Failure::Other;
+        _errorText = QStringLiteral("Invalid address: %1").arg(url.toString());
+        return;
+    }
+    if (secure) {
+        auto socket = std::make_unique<QSslSocket>();
+        connect(socket.get(), &QSslSocket::encrypted, this, &HttpExchange::_onConnected);
+        _socket = std::move(socket);
+    } else {
+        _socket = std::make_unique<QTcpSocket>();
+        connect(_socket.get(), &QTcpSocket::connected, this, &HttpExchange::_onConnected);
+    }
+    connect(_socket.get(), &QTcpSocket::bytesWritten, this, &HttpExchange::_onBytesWritten);
+    connect(_socket.get(), &QTcpSocket::readyRead, this, &HttpExchange::_onReadyRead);
+    connect(_socket.get(), &QTcpSocket::disconnected, this, &HttpExchange::_onDisconnected);
+    connect(_socket.get(), &QTcpSocket::errorOccurred, this, &HttpExchange::_onSocketError);
+
+    _connectTimer.start(_request.connectTimeout);
+    const quint16 port = quint16(url.port(secure ? 443 : 80));
+    if (secure)
+        static_cast<QSslSocket*>(_socket.get())->connectToHostEncrypted(url.host(), port);
+    else
+        _socket->connectToHost(url.host(), port);
 }
 
 HttpExchange::~HttpExchange()
 {
-    if (_reply) {
-        _reply->disconnect(this);
-        _reply->abort();
-        delete _reply.data();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
     }
-}
-
-int HttpExchange::status() const
-{
-    return _reply ? _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-}
-
-HttpHeaders HttpExchange::headers() const
-{
-    HttpHeaders result;
-    if (!_reply)
-        return result;
-    for (const auto& pair : _reply->rawHeaderPairs())
-        result.append({pair.first, pair.second});
-    return result;
 }
 
 QByteArray HttpExchange::takeBuffered()
@@ -80,72 +74,268 @@ QByteArray HttpExchange::takeBuffered()
     return std::exchange(_buffer, QByteArray());
 }
 
-void HttpExchange::_onTimeout(const char* what, std::chrono::milliseconds limit)
+void HttpExchange::_onConnected()
 {
-    if (_finished || _headReceived)
+    if (_state != State::Connecting)
         return;
-    const auto seconds = double(limit.count()) / 1000.0;
-    _timeoutText = QStringLiteral("Timed out %1 after %2 s").arg(QLatin1String(what)).arg(seconds);
-    if (_reply)
-        _reply->abort();
+    const QUrl& url = _request.url;
+    QByteArray head = _request.method + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (url.path().isEmpty())
+        head.insert(_request.method.size() + 1, '/');
+    head += " HTTP/1.1\r\nHost: " + url.host().toUtf8();
+    if (url.port() > 0)
+        head += ':' + QByteArray::number(url.port());
+    head += "\r\n";
+    for (const auto& [name, value] : _request.headers)
+        head += name + ": " + value + "\r\n";
+    const bool sendsBody = !_request.body.isEmpty() || _request.method == "POST" || _request.method == "PUT";
+    if (sendsBody && !hasHeader(_request.headers, "Content-Length"))
+        head += "Content-Length: " + QByteArray::number(_request.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    _state = State::Sending;
+    _toWrite = head.size() + _request.body.size();
+    _socket->write(head);
+    if (!_request.body.isEmpty())
+        _socket->write(_request.body);
+    // The body is handed to the socket; drop our copy of a large upload.
+    _request.body.clear();
 }
 
-void HttpExchange::_onFinished()
+void HttpExchange::_onBytesWritten(qint64 bytes)
 {
-    if (_finished)
+    _toWrite -= bytes;
+    if (_state == State::Sending && _toWrite <= 0) {
+        _connectTimer.stop();
+        _state = State::Head;
+        _headTimer.start(_request.headersTimeout);
+    }
+}
+
+void HttpExchange::_onReadyRead()
+{
+    if (_state == State::Done)
+        return;
+    _raw.append(_socket->readAll());
+    if (_state == State::Connecting || _state == State::Sending) {
+        // An early answer (an error before the body was read) still counts.
+        _connectTimer.stop();
+        _state = State::Head;
+    }
+    if (_state == State::Head) {
+        if (!_parseHead())
+            return;
+    }
+    if (_state == State::Body)
+        _consumeBody();
+}
+
+bool HttpExchange::_parseHead()
+{
+    const qsizetype end = _raw.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (_raw.size() > 1024 * 1024)
+            _fail(Failure::Other, QStringLiteral("The answer's head is too large"));
+        return false;
+    }
+    const QList<QByteArray> lines = _raw.left(end).split('\n');
+    _raw.remove(0, end + 4);
+    const QList<QByteArray> statusParts = lines.first().trimmed().split(' ');
+    bool ok = false;
+    _status = statusParts.size() >= 2 && statusParts.first().startsWith("HTTP/") ? statusParts.at(1).toInt(&ok) : 0;
+    if (!ok || _status < 100) {
+        _status = 0;
+        _fail(Failure::Other, QStringLiteral("Malformed answer from the server"));
+        return false;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        _headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            _contentLength = value.toLongLong();
+        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+            _chunked = true;
+    }
+    if (_status >= 100 && _status < 200) {
+        // An interim answer: the real head follows.
+        _status = 0;
+        _headers.clear();
+        _contentLength = -1;
+        _chunked = false;
+        return _parseHead();
+    }
+    _headTimer.stop();
+    _state = State::Body;
+    if (_status == 204 || _status == 304 || _request.method == "HEAD")
+        _contentLength = 0;
+    Q_EMIT headArrived();
+    return _state == State::Body;
+}
+
+void HttpExchange::_appendBody(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    _buffer.append(bytes);
+    _bodyRead += bytes.size();
+}
+
+void HttpExchange::_consumeBody()
+{
+    const qint64 before = _bodyRead;
+    if (!_chunked) {
+        if (_contentLength >= 0) {
+            const qint64 wanted = _contentLength - _bodyRead;
+            _appendBody(_raw.left(wanted));
+            _raw.clear();
+        } else {
+            _appendBody(std::exchange(_raw, QByteArray()));
+        }
+    } else {
+        while (!_chunkTrailer) {
+            if (_chunkLeft < 0) {
+                const qsizetype lineEnd = _raw.indexOf("\r\n");
+                if (lineEnd < 0)
+                    break;
+                bool ok = false;
+                const QByteArray sizeText = _raw.left(lineEnd).split(';').first().trimmed();
+                _chunkLeft = sizeText.toLongLong(&ok, 16);
+                _raw.remove(0, lineEnd + 2);
+                if (!ok) {
+                    _fail(Failure::Other, QStringLiteral("Malformed chunked answer"));
+                    return;
+                }
+                if (_chunkLeft == 0)
+                    _chunkTrailer = true;
+                continue;
+            }
+            if (_raw.size() < _chunkLeft + 2) {
+                // Hand over what we have of a large chunk without waiting.
+                const qint64 take = std::min<qint64>(_raw.size(), _chunkLeft);
+                _appendBody(_raw.left(take));
+                _raw.remove(0, take);
+                _chunkLeft -= take;
+                break;
+            }
+            _appendBody(_raw.left(_chunkLeft));
+            _raw.remove(0, _chunkLeft + 2);
+            _chunkLeft = -1;
+        }
+    }
+    if (_bodyRead != before)
+        Q_EMIT dataArrived();
+    const bool complete = _chunked ? _chunkTrailer : (_contentLength >= 0 && _bodyRead >= _contentLength);
+    if (complete && _state == State::Body)
+        _finish();
+}
+
+void HttpExchange::_onDisconnected()
+{
+    if (_state == State::Done)
+        return;
+    if (_socket->bytesAvailable() > 0)
+        _onReadyRead();
+    if (_state == State::Done)
+        return;
+    if (_state == State::Body && !_chunked && _contentLength < 0) {
+        _finish(); // the answer ends with the connection
+        return;
+    }
+    if (_state == State::Body)
+        _fail(Failure::Other, QStringLiteral("Connection closed before the whole answer arrived"));
+    else
+        _fail(Failure::Connection, QStringLiteral("Connection closed before the answer"));
+}
+
+void HttpExchange::_onSocketError(QAbstractSocket::SocketError error)
+{
+    if (_state == State::Done)
+        return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        _onDisconnected();
+        return;
+    }
+    const QString text = _socket->errorString();
+    if (_state == State::Body) {
+        _fail(Failure::Other, text);
+        return;
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::TemporaryError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::SocketResourceError:
+    case QAbstractSocket::UnknownSocketError:
+        _fail(Failure::Connection, text);
+        break;
+    default:
+        _fail(Failure::Other, text);
+        break;
+    }
+}
+
+void HttpExchange::_fail(Failure failure, const QString& text)
+{
+    if (_state == State::Done)
+        return;
+    _failure = failure;
+    _errorText = text;
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
+    _finish();
+}
+
+void HttpExchange::_finish()
+{
+    if (_state == State::Done)
         return;
     _connectTimer.stop();
     _headTimer.stop();
-    if (_reply) {
-        _buffer.append(_reply->readAll());
-        _error = _reply->error();
-        if (!_headReceived && !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-            _headReceived = true;
-        // Qt reports 4xx/5xx answers as errors too; a received status is an
-        // answer, not a transport failure, unless the body then broke off.
-        const bool isHttpStatusError = _error >= QNetworkReply::ContentAccessDenied &&
-                                       _error <= QNetworkReply::UnknownServerError && _error != QNetworkReply::UnknownContentError;
-        if (!_timeoutText.isEmpty() || (_error != QNetworkReply::NoError && !isHttpStatusError)) {
-            _failed = !_closedByUs;
-            _failedAfterHead = _headReceived;
-            _errorText = _timeoutText.isEmpty() ? _reply->errorString() : _timeoutText;
-        }
+    const bool hadHead = _state == State::Body;
+    _state = State::Done;
+    if (!hadHead && _failure == Failure::None)
+        _status = 0;
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
     }
-    _finished = true;
     Q_EMIT finished();
 }
 
 void HttpExchange::throwIfFailed() const
 {
-    if (!_failed)
+    switch (_failure) {
+    case Failure::None:
         return;
-    if (!_timeoutText.isEmpty())
+    case Failure::Timeout:
         throw HttpError(HttpError::Kind::Timeout, _errorText);
-    if (_failedAfterHead)
-        throw HttpError(HttpError::Kind::Other, _errorText);
-    switch (_error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
+    case Failure::Connection:
         throw HttpError(HttpError::Kind::Connection, _errorText);
-    default:
+    case Failure::Other:
         throw HttpError(HttpError::Kind::Other, _errorText);
     }
 }
 
 void HttpExchange::close()
 {
-    _closedByUs = true;
-    _connectTimer.stop();
-    _headTimer.stop();
-    if (_reply && !_finished)
-        _reply->abort();
+    if (_state == State::Done)
+        return;
+    _failure = Failure::None;
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
+    _finish();
 }

@@ -1,0 +1,189 @@
+#include "core/bridge_error.h"
+#include "core/tally_payloads.h"
+#include "services/diag_print.h"
+#include "services/tally_service.h"
+#include "support/await_task.h"
+#include "support/sim_admin.h"
+#include "support/sim_process.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString exportRequest = TallyPayloads::listOfCompanies();
+const QString importRequest = "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Import Data</TALLYREQUEST>"
+                              "</HEADER><BODY></BODY></ENVELOPE>";
+
+// A loopback port with nothing listening on it.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QString failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BridgeError& bridgeError) {
+        return bridgeError.message();
+    } catch (...) {
+        return "not a BridgeError";
+    }
+}
+
+int requestsSeen(const SimAdmin& admin)
+{
+    return admin.get("/__admin/state").value("requests_total").toInt();
+}
+} // namespace
+
+class TestTallyGateway : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimProcess> _sim;
+    std::vector<std::chrono::milliseconds> _waits;
+
+    TallyService service(const QString& endpoint)
+    {
+        TallyService tally(endpoint);
+        tally.setSleeper([this](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+            _waits.push_back(wait);
+            co_return;
+        });
+        return tally;
+    }
+
+    void addFault(const QJsonObject& fault) { SimAdmin(_sim->baseUrl()).post("/__admin/fault", fault); }
+
+private slots:
+    void initTestCase()
+    {
+        _sim = std::make_unique<SimProcess>("tally-sim", QStringList{"--port", "0", "--companies", "3"});
+        QVERIFY2(_sim->start(), qPrintable(_sim->output()));
+    }
+    void init()
+    {
+        _waits.clear();
+        SimAdmin(_sim->baseUrl()).post("/__admin/fault/clear");
+    }
+
+    void retriesRefusedExportsButNeverImports_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<std::vector<std::chrono::milliseconds>>("expectedWaits");
+        QTest::newRow("export: three attempts, 2 s then 5 s")
+            << exportRequest << std::vector<std::chrono::milliseconds>{2000ms, 5000ms};
+        QTest::newRow("import: one attempt") << importRequest << std::vector<std::chrono::milliseconds>{};
+        QTest::newRow("import spelled otherwise counts as export")
+            << QString(importRequest).replace("Import Data", "IMPORT DATA")
+            << std::vector<std::chrono::milliseconds>{2000ms, 5000ms};
+    }
+    void retriesRefusedExportsButNeverImports()
+    {
+        QFETCH(QString, request);
+        QFETCH(std::vector<std::chrono::milliseconds>, expectedWaits);
+        QStringList logged;
+        auto previous = setDiagPrintHandler([&](const QString& line) { logged << line; });
+        TallyService tally = service(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+        const auto outcome = awaitTask(tally.sendRequest(request, 5s));
+        setDiagPrintHandler(previous);
+        QVERIFY(outcome.error);
+        QVERIFY2(failureText(outcome.error).startsWith("Failed to connect to Tally: "),
+                 qPrintable(failureText(outcome.error)));
+        QCOMPARE(_waits, expectedWaits);
+        if (!expectedWaits.empty())
+            QCOMPARE(logged, QStringList({"Tally retry attempt 1 after 2s...", "Tally retry attempt 2 after 5s..."}));
+    }
+
+    void answersAndFailuresFromTheServer_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<int>("expectedRequests");
+        QTest::addColumn<QString>("expectedFailure"); // empty: success
+        QTest::newRow("500 on export: no retry")
+            << exportRequest << QJsonObject{{"kind", "http500"}, {"remaining", 5}} << 1 << "Tally returned HTTP 500";
+        QTest::newRow("500 on import") << importRequest << QJsonObject{{"kind", "http500"}, {"remaining", 5}} << 1
+                                       << "Tally returned HTTP 500";
+        QTest::newRow("closed before the head: export retried")
+            << exportRequest << QJsonObject{{"kind", "refuse"}, {"remaining", 2}} << 3 << "";
+        QTest::newRow("closed before the head: import once")
+            << importRequest << QJsonObject{{"kind", "refuse"}, {"remaining", 2}} << 1 << "Failed to connect to Tally: ";
+        QTest::newRow("broken mid-body: export not retried")
+            << exportRequest << QJsonObject{{"kind", "reset"}, {"remaining", 5}, {"bytes", 20}} << 1
+            << "Failed to connect to Tally: ";
+        QTest::newRow("head too slow: export retried")
+            << exportRequest << QJsonObject{{"kind", "delay"}, {"remaining", 1}, {"milliseconds", 1500}} << -1 << "";
+    }
+    void answersAndFailuresFromTheServer()
+    {
+        QFETCH(QString, request);
+        QFETCH(QJsonObject, fault);
+        QFETCH(int, expectedRequests);
+        QFETCH(QString, expectedFailure);
+        SimAdmin admin(_sim->baseUrl());
+        const int before = requestsSeen(admin);
+        addFault(fault);
+        TallyService tally = service(_sim->baseUrl());
+        const auto outcome = awaitTask(tally.sendRequest(request, 500ms), 20000);
+        QVERIFY(!outcome.timedOut);
+        if (expectedFailure.isEmpty()) {
+            QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+            QVERIFY(outcome.value->contains("<ENVELOPE>") || outcome.value->contains("<RESPONSE>"));
+        } else {
+            QVERIFY(outcome.error);
+            QVERIFY2(failureText(outcome.error).startsWith(expectedFailure), qPrintable(failureText(outcome.error)));
+        }
+        // The admin call itself is not counted by the emulator. A delayed
+        // answer is counted only once the emulator has sent it: the success
+        // after a head time-out of 0.5 s already shows the second attempt.
+        if (expectedRequests >= 0)
+            QCOMPARE(requestsSeen(admin) - before, expectedRequests);
+    }
+
+    void decodesSingleByteAnswersAsLatin1()
+    {
+        addFault({{"kind", "latin1"}, {"remaining", 1}});
+        TallyService tally = service(_sim->baseUrl());
+        const auto outcome = awaitTask(tally.sendRequest(exportRequest));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+        QVERIFY2(outcome.value->contains(QChar(0xE9)), qPrintable(*outcome.value));
+    }
+
+    void decodesAnswerBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf-8") << QByteArray("Caf\xc3\xa9") << QString("Café");
+        QTest::newRow("latin-1") << QByteArray("Caf\xe9") << QString("Café");
+        QTest::newRow("broken utf-8 sequence") << QByteArray("\xc3(") << QString("Ã(");
+    }
+    void decodesAnswerBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(TallyService::decodeAnswer(bytes), text);
+    }
+
+    void checksConnection()
+    {
+        TallyService up(_sim->baseUrl());
+        const auto answering = awaitTask(up.checkConnection());
+        QVERIFY(answering.ok() && *answering.value);
+
+        TallyService down(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+        const auto silent = awaitTask(down.checkConnection(), 10000);
+        QVERIFY(silent.ok());
+        QVERIFY(!*silent.value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTallyGateway)
+#include "test_tally_gateway.moc"

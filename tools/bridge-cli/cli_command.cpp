@@ -1,0 +1,31 @@
+#include "cli_command.h"
+
+#include "services/tally_service.h"
+
+#include <cstdio>
+
+QTextStream& CliCommand::out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& CliCommand::err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+std::optional<QString> CliCommand::option(const QStringList& arguments, const QString& flag)
+{
+    const qsizetype at = arguments.indexOf(flag);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(at + 1);
+}
+
+QString CliCommand::tallyEndpoint()
+{
+    const QString configured = qEnvironmentVariable("ZENTRIK_TALLY_URL");
+    return configured.isEmpty() ? TallyService::defaultEndpoint() : configured;
+}

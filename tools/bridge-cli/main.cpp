@@ -1,0 +1,52 @@
+#include "cli_command.h"
+#include "discover_command.h"
+#include "services/diag_print.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+namespace {
+std::vector<std::unique_ptr<CliCommand>> allCommands()
+{
+    std::vector<std::unique_ptr<CliCommand>> commands;
+    commands.push_back(std::make_unique<DiscoverCommand>());
+    return commands;
+}
+
+QCoro::Task<void> runAndQuit(CliCommand* command, QStringList arguments)
+{
+    int code = 1;
+    try {
+        code = co_await command->run(std::move(arguments));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bridge-cli: %s\n", error.what());
+        code = 1;
+    }
+    QCoreApplication::exit(code);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Diagnostic lines go to standard error so that standard output holds
+    // only the command's own result.
+    setDiagPrintHandler([](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); });
+
+    const QStringList arguments = app.arguments().mid(1);
+    auto commands = allCommands();
+    CliCommand* chosen = nullptr;
+    for (const auto& command : commands)
+        if (!arguments.isEmpty() && command->name() == arguments.first())
+            chosen = command.get();
+    if (!chosen) {
+        std::fprintf(stderr, "usage: bridge-cli COMMAND [options]\ncommands:\n");
+        for (const auto& command : commands)
+            std::fprintf(stderr, "  %s\n", command->usage().toUtf8().constData());
+        return 2;
+    }
+    QTimer::singleShot(0, [&] { runAndQuit(chosen, arguments.mid(1)); });
+    return app.exec();
+}
