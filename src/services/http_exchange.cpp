@@ -311,6 +311,8 @@ void HttpExchange::_finish()
         _socket->disconnect(this);
         _socket->abort();
     }
+    // Readers waiting for more data wake up to see the end.
+    Q_EMIT dataArrived();
     Q_EMIT finished();
 }
 

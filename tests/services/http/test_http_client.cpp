@@ -1,0 +1,196 @@
+#include "services/http_client.h"
+#include "services/http_error.h"
+#include "support/await_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A peer that answers every connection with a script of byte pieces, each
+// sent after its delay; "CLOSE" as a piece closes the connection, "HANG"
+// keeps it open and silent.
+class ScriptedPeer : public QObject
+{
+public:
+    explicit ScriptedPeer(QList<QPair<int, QByteArray>> script) : _script(std::move(script))
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = _server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                received += socket->readAll();
+                if (!_started && received.contains("\r\n\r\n")) {
+                    _started = true;
+                    play(socket, 0);
+                }
+            });
+        });
+    }
+
+    QUrl url(const QString& path = "/") const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
+    }
+
+    QByteArray received;
+
+private:
+    void play(QTcpSocket* socket, int index)
+    {
+        if (index >= _script.size())
+            return;
+        QTimer::singleShot(_script[index].first, socket, [this, socket, index] {
+            const QByteArray& piece = _script[index].second;
+            if (piece == "CLOSE") {
+                socket->disconnectFromHost();
+                return;
+            }
+            if (piece == "HANG")
+                return;
+            socket->write(piece);
+            socket->flush();
+            play(socket, index + 1);
+        });
+    }
+
+    QTcpServer _server;
+    QList<QPair<int, QByteArray>> _script;
+    bool _started = false;
+};
+
+using Script = QList<QPair<int, QByteArray>>;
+
+HttpRequest requestTo(const QUrl& url, std::chrono::milliseconds limit = 2000ms)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    request.body = "{\"a\":1}";
+    request.connectTimeout = limit;
+    request.headersTimeout = limit;
+    return request;
+}
+
+std::optional<HttpError::Kind> kindOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& httpError) {
+        return httpError.kind();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<QByteArray>> readLines(HttpRequest request)
+{
+    auto stream = co_await HttpClient::open(std::move(request));
+    QList<QByteArray> lines;
+    while (auto line = co_await stream->readLine())
+        lines << *line;
+    co_return lines;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsWholeBodies_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("content length") << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}} << 200
+                                        << QByteArray("hello");
+        QTest::newRow("chunked, split anywhere")
+            << Script{{0, "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+                      {20, "lo\r\n6\r\n worl"},
+                      {20, "d\r\n0\r\n\r\n"}}
+            << 201 << QByteArray("hello world");
+        QTest::newRow("until the connection closes")
+            << Script{{0, "HTTP/1.1 500 Internal Server Error\r\n\r\n<html>oops"}, {10, "</html>"}, {10, "CLOSE"}}
+            << 500 << QByteArray("<html>oops</html>");
+        QTest::newRow("interim answer first")
+            << Script{{0, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"}} << 204 << QByteArray();
+    }
+    void readsWholeBodies()
+    {
+        QFETCH(Script, script);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        ScriptedPeer peer(script);
+        const auto response = awaitTask(HttpClient::send(requestTo(peer.url("/api/x?company=A%20B"))));
+        QVERIFY2(response.ok(), qPrintable(response.errorText()));
+        QCOMPARE(response.value->status, status);
+        QCOMPARE(response.value->body, body);
+        QVERIFY(peer.received.startsWith("POST /api/x?company=A%20B HTTP/1.1\r\n"));
+        QVERIFY(peer.received.contains("Content-Type: application/json\r\nAccept: application/json\r\n"));
+        QVERIFY(peer.received.endsWith("\r\n\r\n{\"a\":1}"));
+    }
+
+    void reportsFailuresByKind_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<HttpError::Kind>("kind");
+        QTest::newRow("silent after the request: head time-out") << Script{{0, "HANG"}} << HttpError::Kind::Timeout;
+        QTest::newRow("closed before the head") << Script{{0, "CLOSE"}} << HttpError::Kind::Connection;
+        QTest::newRow("closed mid-body")
+            << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}, {10, "CLOSE"}}
+            << HttpError::Kind::Other;
+        QTest::newRow("not HTTP") << Script{{0, "garbage\r\n\r\n"}} << HttpError::Kind::Other;
+    }
+    void reportsFailuresByKind()
+    {
+        QFETCH(Script, script);
+        QFETCH(HttpError::Kind, kind);
+        ScriptedPeer peer(script);
+        const auto response = awaitTask(HttpClient::send(requestTo(peer.url(), 300ms)), 5000);
+        QVERIFY(!response.timedOut);
+        QVERIFY(response.error);
+        QCOMPARE(kindOf(response.error), std::optional(kind));
+    }
+
+    void refusedConnectionIsAConnectionFailure()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+        probe.close();
+        const auto response = awaitTask(HttpClient::send(requestTo(url)));
+        QCOMPARE(kindOf(response.error), std::optional(HttpError::Kind::Connection));
+    }
+
+    void streamsLinesAsTheyArrive()
+    {
+        // A slow stream must not be cut by the head limit once the head is in.
+        const auto chunk = [](const QByteArray& data) {
+            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        };
+        ScriptedPeer peer({{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"},
+                           {10, chunk("event: ")},
+                           {400, chunk("command\r\ndata: {")},
+                           {10, chunk("}\n\n")},
+                           {10, chunk("tail") + "0\r\n\r\n"}});
+        const auto lines = awaitTask(readLines(requestTo(peer.url(), 200ms)));
+        QVERIFY2(lines.ok(), qPrintable(lines.errorText()));
+        QCOMPARE(*lines.value, (QList<QByteArray>{"event: command", "data: {}", "", "tail"}));
+    }
+
+    void streamThatBreaksRaises()
+    {
+        ScriptedPeer peer({{0, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nline one\n"}, {20, "CLOSE"}});
+        const auto lines = awaitTask(readLines(requestTo(peer.url())));
+        QCOMPARE(kindOf(lines.error), std::optional(HttpError::Kind::Other));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
