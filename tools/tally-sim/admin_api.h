@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+struct SimState;
+
+// The emulator's own interface under /__admin/: read what it was asked, set
+// faults, open and close companies, pause accepting. Never faulted itself.
+// tools/tally-sim/README.md lists the paths and their parameters.
+class AdminApi
+{
+public:
+    AdminApi(SimState& state, std::function<void(int)> pause);
+
+    void install(httplib::Server& server);
+
+private:
+    void _state(httplib::Response& response);
+    void _addFault(const httplib::Request& request, httplib::Response& response);
+    void _clearFaults(httplib::Response& response);
+    void _companies(httplib::Response& response);
+    void _setCompanies(const httplib::Request& request, httplib::Response& response);
+    void _pause(const httplib::Request& request, httplib::Response& response);
+
+    SimState& _simState;
+    std::function<void(int)> _pauseServer;
+};

@@ -1,0 +1,37 @@
+#include "sim_generator.h"
+#include "sim_options.h"
+#include "sim_server.h"
+#include "sim_state.h"
+
+#include <csignal>
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    // A client that hangs up mid-answer must not end the emulator.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    const auto options = SimOptions::parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        if (!error.empty())
+            std::cerr << "tally-sim: " << error << '\n';
+        std::cerr << SimOptions::usage();
+        return error.empty() ? 0 : 2;
+    }
+
+    SimState state;
+    state.data = SimGenerator::generate(options->companies, options->vouchers, options->seed);
+    if (!options->dataPath.empty())
+        state.data.setDataPath(options->dataPath);
+
+    SimServer server(state);
+    const int port = server.bind(options->port);
+    if (port < 0) {
+        std::cerr << "tally-sim: cannot listen on 127.0.0.1:" << options->port << std::endl;
+        return 1;
+    }
+    std::cout << "tally-sim listening on 127.0.0.1:" << port << std::endl;
+    server.run();
+    return 0;
+}

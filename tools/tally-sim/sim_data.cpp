@@ -1,0 +1,57 @@
+#include "sim_data.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string normalisedPath(std::string_view path)
+{
+    std::string result;
+    result.reserve(path.size());
+    for (char c : path)
+        result.push_back(c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c))));
+    while (!result.empty() && (result.back() == '\\' || result.back() == ' '))
+        result.pop_back();
+    while (!result.empty() && result.front() == ' ')
+        result.erase(result.begin());
+    return result;
+}
+
+} // namespace
+
+std::vector<const SimCompany*> SimData::openCompanies() const
+{
+    std::vector<const SimCompany*> open;
+    for (const auto& company : _companies) {
+        if (company.isOpen)
+            open.push_back(&company);
+    }
+    return open;
+}
+
+SimCompany* SimData::findCompany(std::string_view name)
+{
+    auto it = std::find_if(_companies.begin(), _companies.end(),
+                           [&](const SimCompany& company) { return company.name == name; });
+    return it == _companies.end() ? nullptr : &*it;
+}
+
+bool SimData::holdsPath(std::string_view path) const
+{
+    return normalisedPath(path) == normalisedPath(_dataPath);
+}
+
+std::vector<std::string> SimData::setOpenCompanies(const std::vector<std::string>& names)
+{
+    std::vector<std::string> unknown;
+    for (const auto& name : names) {
+        if (!findCompany(name))
+            unknown.push_back(name);
+    }
+    if (!unknown.empty())
+        return unknown;
+    for (auto& company : _companies)
+        company.isOpen = std::find(names.begin(), names.end(), company.name) != names.end();
+    return unknown;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "sim_company.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The books the emulated TallyPrime holds: its companies and the data folder
+// they live in. Not thread-safe; the server guards it.
+class SimData
+{
+public:
+    static constexpr std::string_view defaultDataPath = "C:\\Users\\Public\\TallyPrime\\Data";
+
+    std::vector<SimCompany>& companies() { return _companies; }
+    const std::vector<SimCompany>& companies() const { return _companies; }
+    std::vector<const SimCompany*> openCompanies() const;
+    SimCompany* findCompany(std::string_view name);
+
+    const std::string& dataPath() const { return _dataPath; }
+    void setDataPath(std::string path) { _dataPath = std::move(path); }
+    // TallyPrime looks for companies only in the folder a request names;
+    // Windows paths compare without regard to letter case or a final slash.
+    bool holdsPath(std::string_view path) const;
+
+    // Opens exactly the named companies and closes the others. Returns the
+    // names that match no company (nothing changes then).
+    std::vector<std::string> setOpenCompanies(const std::vector<std::string>& names);
+
+private:
+    std::vector<SimCompany> _companies;
+    std::string _dataPath{defaultDataPath};
+};

@@ -1,0 +1,56 @@
+#include "sim_options.h"
+
+#include <limits>
+
+namespace {
+
+bool readNumber(const std::string& text, long long low, long long high, long long& value)
+{
+    try {
+        std::size_t used = 0;
+        value = std::stoll(text, &used);
+        return used == text.size() && value >= low && value <= high;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& arguments, std::string& error)
+{
+    SimOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            error = name == "--help" ? "" : "missing value after " + name;
+            return std::nullopt;
+        }
+        const std::string& text = arguments[++i];
+        long long value = 0;
+        if (name == "--data-path") {
+            options.dataPath = text;
+            continue;
+        }
+        bool ok = false;
+        if (name == "--port" && (ok = readNumber(text, 0, 65535, value)))
+            options.port = int(value);
+        else if (name == "--companies" && (ok = readNumber(text, 0, 10000, value)))
+            options.companies = int(value);
+        else if (name == "--vouchers" && (ok = readNumber(text, 0, 10000000, value)))
+            options.vouchers = int(value);
+        else if (name == "--seed" && (ok = readNumber(text, 0, std::numeric_limits<std::uint32_t>::max(), value)))
+            options.seed = std::uint32_t(value);
+        if (!ok) {
+            error = "bad argument: " + name + " " + text;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+const char* SimOptions::usage()
+{
+    return "usage: tally-sim [--port N] [--companies K] [--vouchers V] [--seed S] [--data-path P]\n"
+           "  --port 0 picks a free port; defaults: 9000, 2 companies, 2000 vouchers, seed 1\n";
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The emulator's command line:
+// tally-sim [--port N] [--companies K] [--vouchers V] [--seed S] [--data-path P]
+struct SimOptions
+{
+    int port = 9000; // 0 picks a free port
+    int companies = 2;
+    int vouchers = 2000; // per company
+    std::uint32_t seed = 1;
+    std::string dataPath; // empty: TallyPrime's default data folder
+
+    // Empty, with the reason in `error`, when the arguments are not usable.
+    static std::optional<SimOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+    static const char* usage();
+};

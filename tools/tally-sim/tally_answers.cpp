@@ -1,0 +1,119 @@
+#include "tally_answers.h"
+
+#include "tally_xml_writer.h"
+
+#include <array>
+
+namespace {
+
+void writeHeader(TallyXmlWriter& xml, int status)
+{
+    xml.open("HEADER");
+    xml.element("VERSION", "1");
+    xml.element("STATUS", std::to_string(status));
+    xml.close();
+}
+
+// TallyPrime puts object counts into DESC ahead of every collection; a
+// reader that looks for COMPANY anywhere finds a count here, not a company.
+void writeCompanyInfo(TallyXmlWriter& xml)
+{
+    static constexpr std::array<std::string_view, 12> counted{
+        "COMPANY",   "GROUP",    "LEDGER",    "COSTCATEGORY", "COSTCENTRE", "GODOWN",
+        "STOCKGROUP", "STOCKITEM", "VOUCHERTYPE", "CURRENCY",   "UNIT",       "VOUCHER"};
+    xml.open("DESC");
+    xml.open("CMPINFO");
+    for (auto tag : counted)
+        xml.element(tag, "0");
+    xml.close();
+    xml.close();
+}
+
+std::string collectionAnswer(const std::vector<const SimCompany*>& companies, bool onDisk)
+{
+    TallyXmlWriter xml;
+    xml.open("ENVELOPE");
+    writeHeader(xml, 1);
+    xml.open("BODY");
+    writeCompanyInfo(xml);
+    xml.open("DATA");
+    xml.open("COLLECTION");
+    // Element-form companies come first, so the answer's order is also the
+    // order of a reader that collects elements before attributes.
+    const std::size_t elementForms = (companies.size() + 1) / 2;
+    for (std::size_t i = 0; i < companies.size(); ++i) {
+        const SimCompany& company = *companies[i];
+        if (onDisk) {
+            xml.open("COMPANYONDISK");
+            xml.element("NAME", company.name, {{"TYPE", "String"}});
+            xml.element("CMPNUMSTR", company.number, {{"TYPE", "String"}});
+            xml.element("STARTINGFROM", company.startingFrom, {{"TYPE", "Date"}});
+            xml.element("ENDINGAT", company.endingAt, {{"TYPE", "Date"}});
+        } else if (i < elementForms) {
+            xml.open("COMPANY");
+            xml.element("NAME", company.name, {{"TYPE", "String"}});
+            xml.element("STARTINGFROM", company.startingFrom, {{"TYPE", "Date"}});
+        } else {
+            xml.open("COMPANY", {{"NAME", company.name}, {"RESERVEDNAME", ""}});
+            xml.element("STARTINGFROM", company.startingFrom, {{"TYPE", "Date"}});
+        }
+        xml.close();
+    }
+    xml.close();
+    xml.close();
+    xml.close();
+    xml.close();
+    return xml.take();
+}
+
+} // namespace
+
+std::string TallyAnswers::serverRunning()
+{
+    return "<RESPONSE>TallyPrime Server is Running</RESPONSE>";
+}
+
+std::string TallyAnswers::listOfCompanies(const std::vector<const SimCompany*>& openCompanies)
+{
+    return collectionAnswer(openCompanies, false);
+}
+
+std::string TallyAnswers::companiesOnDisk(const std::vector<const SimCompany*>& companies)
+{
+    return collectionAnswer(companies, true);
+}
+
+std::string TallyAnswers::importNothingDone()
+{
+    static constexpr std::array<std::string_view, 10> counters{
+        "CREATED", "ALTERED", "DELETED", "LASTVCHID", "LASTMID",
+        "COMBINED", "IGNORED", "ERRORS", "CANCELLED", "EXCEPTIONS"};
+    TallyXmlWriter xml;
+    xml.open("RESPONSE");
+    for (auto tag : counters)
+        xml.element(tag, "0");
+    xml.close();
+    return xml.take();
+}
+
+std::string TallyAnswers::unknownObject(bool collection, std::string_view id)
+{
+    TallyXmlWriter xml;
+    xml.open("ENVELOPE");
+    writeHeader(xml, 0);
+    xml.open("BODY");
+    xml.open("DATA");
+    xml.element("LINEERROR", std::string("Could not find ") + (collection ? "Collection" : "Report") + " '" +
+                                 std::string(id) + "'!");
+    xml.close();
+    xml.close();
+    xml.close();
+    return xml.take();
+}
+
+std::string TallyAnswers::unknownRequest()
+{
+    TallyXmlWriter xml;
+    xml.element("RESPONSE", "Unknown Request, cannot be processed");
+    return xml.take();
+}

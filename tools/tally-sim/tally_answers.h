@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sim_company.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The texts TallyPrime answers with, written as TallyPrime writes them.
+class TallyAnswers
+{
+public:
+    // Body of the answer to a plain GET of the server's root.
+    static std::string serverRunning();
+    // The built-in collection "List of Companies": the loaded companies.
+    // The first half carry their name as a NAME element, the others only as
+    // the NAME attribute of the COMPANY element; TallyPrime's answers hold
+    // both forms.
+    static std::string listOfCompanies(const std::vector<const SimCompany*>& openCompanies);
+    // An inline collection of type "Company On Disk".
+    static std::string companiesOnDisk(const std::vector<const SimCompany*>& companies);
+    // The counters of an import that changed nothing.
+    static std::string importNothingDone();
+    // An export naming a report or collection TallyPrime does not know.
+    static std::string unknownObject(bool collection, std::string_view id);
+    // Anything that is not a request envelope at all.
+    static std::string unknownRequest();
+};

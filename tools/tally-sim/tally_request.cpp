@@ -1,0 +1,100 @@
+#include "tally_request.h"
+
+#include "sim_text.h"
+
+#include <pugixml.hpp>
+
+namespace {
+
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view name)
+{
+    for (auto node : parent.children()) {
+        if (node.type() == pugi::node_element && sameText(node.name(), name))
+            return node;
+    }
+    return {};
+}
+
+pugi::xml_node descendant(const pugi::xml_node& root, std::string_view name)
+{
+    return root.find_node([&](const pugi::xml_node& node) {
+        return node.type() == pugi::node_element && sameText(node.name(), name);
+    });
+}
+
+std::string attribute(const pugi::xml_node& node, std::string_view name)
+{
+    for (auto attr : node.attributes()) {
+        if (sameText(attr.name(), name))
+            return trimmed(attr.value());
+    }
+    return {};
+}
+
+std::string text(const pugi::xml_node& node)
+{
+    return trimmed(node.child_value());
+}
+
+} // namespace
+
+std::optional<TallyRequest> TallyRequest::parse(std::string_view xml)
+{
+    pugi::xml_document document;
+    const auto result = document.load_buffer(xml.data(), xml.size());
+    if (!result)
+        return std::nullopt;
+    const auto envelope = child(document, "ENVELOPE");
+    if (!envelope)
+        return std::nullopt;
+
+    TallyRequest request;
+    const auto header = child(envelope, "HEADER");
+    request._tallyRequest = text(child(header, "TALLYREQUEST"));
+    request._type = text(child(header, "TYPE"));
+    request._id = text(child(header, "ID"));
+
+    const auto body = child(envelope, "BODY");
+    if (const auto variables = descendant(body, "STATICVARIABLES")) {
+        for (auto variable : variables.children()) {
+            if (variable.type() == pugi::node_element)
+                request._staticVariables.emplace_back(variable.name(), text(variable));
+        }
+    }
+    if (const auto message = descendant(body, "TDLMESSAGE")) {
+        for (auto definition : message.children()) {
+            if (definition.type() == pugi::node_element && sameText(definition.name(), "COLLECTION"))
+                request._inlineCollections.emplace_back(attribute(definition, "NAME"),
+                                                        text(child(definition, "TYPE")));
+        }
+    }
+    return request;
+}
+
+bool TallyRequest::isImport() const
+{
+    return _tallyRequest.size() >= 6 && sameText(std::string_view(_tallyRequest).substr(0, 6), "import");
+}
+
+bool TallyRequest::isExport() const
+{
+    return _tallyRequest.size() >= 6 && sameText(std::string_view(_tallyRequest).substr(0, 6), "export");
+}
+
+std::optional<std::string> TallyRequest::staticVariable(std::string_view name) const
+{
+    for (const auto& [variable, value] : _staticVariables) {
+        if (sameText(variable, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TallyRequest::inlineCollectionType(std::string_view name) const
+{
+    for (const auto& [collection, type] : _inlineCollections) {
+        if (sameText(collection, name))
+            return type;
+    }
+    return std::nullopt;
+}

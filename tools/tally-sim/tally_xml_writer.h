@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Writes XML the way TallyPrime's server does: one element per line, one
+// space of indentation per level, CRLF line ends, "&apos;" and "&quot;" in
+// text, control characters as numeric references (so the "\x04" before a
+// built-in name comes out as "&#4;") and numbers after a single space.
+class TallyXmlWriter
+{
+public:
+    using Attributes = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+    void open(std::string_view tag, Attributes attributes = {});
+    void close();
+    void element(std::string_view tag, std::string_view text, Attributes attributes = {});
+    void number(std::string_view tag, std::int64_t value, Attributes attributes = {});
+    // The text as TallyPrime writes a built-in object's name: "&#4; Primary".
+    void builtInName(std::string_view tag, std::string_view name, Attributes attributes = {});
+
+    const std::string& text() const { return _out; }
+    std::string take();
+
+    static std::string escape(std::string_view text);
+
+private:
+    void startTag(std::string_view tag, Attributes attributes);
+    void indent();
+
+    std::string _out;
+    std::vector<std::string> _openTags;
+};
