@@ -1,5 +1,7 @@
 #include "cli_command.h"
+#include "companies_command.h"
 #include "discover_command.h"
+#include "sign_in_command.h"
 #include "services/diag_print.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@ std::vector<std::unique_ptr<CliCommand>> allCommands()
 {
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(std::make_unique<DiscoverCommand>());
+    commands.push_back(std::make_unique<SignInCommand>());
+    commands.push_back(std::make_unique<CompaniesCommand>());
     return commands;
 }
 
