@@ -350,6 +350,11 @@ void BulkDocumentParser::_string(std::string* decoded)
         if (decoded)
             decoded->append(begin, p);
         _pos += size_t(p - begin);
+        if (p == end) {
+            if (!_refill())
+                _fail("unexpected end of document inside a text");
+            continue;
+        }
 
         const int c = _next();
         if (c == '"')
