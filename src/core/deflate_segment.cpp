@@ -38,5 +38,7 @@ DeflateSegment DeflateSegment::compress(std::string_view text, std::string_view 
     deflateEnd(&stream);
     if (!complete)
         throw BridgeError(QStringLiteral("Compression failed"));
+    // Staged segments are what a full sync holds; keep only what they need.
+    segment.deflated.shrink_to_fit();
     return segment;
 }

@@ -1,5 +1,7 @@
 #include "core/staged_record_list.h"
 
+#include <system_error>
+
 #include "core/gzip_member_writer.h"
 
 namespace {
@@ -26,18 +28,56 @@ void StagedRecordList::append(std::string_view record)
 
 void StagedRecordList::_seal()
 {
-    _segments.push_back(DeflateSegment::compress(_text, _history));
+    if (_failure)
+        std::rethrow_exception(_failure);
+    if (_pending.size() >= maxPendingSegments)
+        _collectOldest();
     // The next segment follows this text directly in the stream, so its
     // tail is what the next segment may refer back to.
     const std::size_t keep = std::min(_text.size(), historySize);
-    _history.assign(_text, _text.size() - keep, keep);
-    _text.clear();
-    if (_text.capacity() > 2 * segmentSize)
-        _text.shrink_to_fit();
+    std::string history = _text.substr(_text.size() - keep);
+    std::string text;
+    text.reserve(segmentSize + segmentSize / 4);
+    text.swap(_text);
+    auto job = [text = std::move(text), previous = std::move(_history)] {
+        return DeflateSegment::compress(text, previous);
+    };
+    try {
+        _pending.push_back(std::async(std::launch::async, std::move(job)));
+    } catch (const std::system_error&) {
+        // No thread to be had: compress here instead.
+        std::promise<DeflateSegment> done;
+        done.set_value(job());
+        _pending.push_back(done.get_future());
+    }
+    _history = std::move(history);
+}
+
+void StagedRecordList::_collectOldest() const
+{
+    std::future<DeflateSegment> oldest = std::move(_pending.front());
+    _pending.pop_front();
+    try {
+        _segments.push_back(oldest.get());
+    } catch (...) {
+        // A lost segment would leave a hole in the list: the list stays
+        // failed, so that no payload is ever written without it.
+        _failure = std::current_exception();
+        throw;
+    }
+}
+
+void StagedRecordList::_collectAll() const
+{
+    while (!_pending.empty())
+        _collectOldest();
 }
 
 void StagedRecordList::writeTo(GzipMemberWriter& out) const
 {
+    if (_failure)
+        std::rethrow_exception(_failure);
+    _collectAll();
     for (const DeflateSegment& segment : _segments)
         out.appendSegment(segment);
     out.write(_text);
@@ -67,6 +107,8 @@ void StagedRecordList::rewrite(const std::function<void(std::string_view, std::s
 void StagedRecordList::clear()
 {
     _count = 0;
+    _failure = nullptr;
+    _pending.clear(); // waits for work in flight
     _segments.clear();
     _segments.shrink_to_fit();
     std::string().swap(_text);

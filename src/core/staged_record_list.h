@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +17,15 @@ class GzipMemberWriter;
 // compressed a megabyte at a time into segments of the final gzip stream so
 // that only the compressed form stays in memory. A list made to stay
 // editable keeps its text instead, record by record.
+//
+// Segments are compressed on worker threads while the caller goes on
+// producing records; a few may be in flight at once, after which append
+// waits for the oldest, which bounds both memory and the work queued.
 class StagedRecordList
 {
 public:
     static constexpr std::size_t segmentSize = std::size_t(1) << 20;
+    static constexpr std::size_t maxPendingSegments = 4;
 
     explicit StagedRecordList(bool keepAsText = false);
 
@@ -36,10 +44,14 @@ public:
 
 private:
     void _seal();
+    void _collectOldest() const;
+    void _collectAll() const;
 
     bool _keepAsText;
     qsizetype _count = 0;
-    std::vector<DeflateSegment> _segments;
+    mutable std::vector<DeflateSegment> _segments;
+    mutable std::deque<std::future<DeflateSegment>> _pending; // in stream order, after _segments
+    mutable std::exception_ptr _failure;
     std::string _text;              // records not yet sealed
     std::vector<std::size_t> _ends; // end of each record in _text (editable lists only)
     std::string _history;           // the sealed text just before _text
