@@ -22,8 +22,12 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
     SimOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            error.clear();
+            return std::nullopt;
+        }
         if (i + 1 >= arguments.size()) {
-            error = name == "--help" ? "" : "missing value after " + name;
+            error = "missing value after " + name;
             return std::nullopt;
         }
         const std::string& text = arguments[++i];

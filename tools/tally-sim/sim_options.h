@@ -15,7 +15,8 @@ struct SimOptions
     std::uint32_t seed = 1;
     std::string dataPath; // empty: TallyPrime's default data folder
 
-    // Empty, with the reason in `error`, when the arguments are not usable.
+    // Empty when the arguments are not usable, with the reason in `error`,
+    // or when they ask for help (`error` empty then).
     static std::optional<SimOptions> parse(const std::vector<std::string>& arguments, std::string& error);
     static const char* usage();
 };

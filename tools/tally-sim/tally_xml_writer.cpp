@@ -4,7 +4,7 @@
 
 void TallyXmlWriter::open(std::string_view tag, Attributes attributes)
 {
-    startTag(tag, attributes);
+    _startTag(tag, attributes);
     _out += "\r\n";
     _openTags.emplace_back(tag);
 }
@@ -15,7 +15,7 @@ void TallyXmlWriter::close()
         throw std::logic_error("TallyXmlWriter: close without open element");
     const std::string tag = std::move(_openTags.back());
     _openTags.pop_back();
-    indent();
+    _indent();
     _out += "</";
     _out += tag;
     _out += ">\r\n";
@@ -23,7 +23,7 @@ void TallyXmlWriter::close()
 
 void TallyXmlWriter::element(std::string_view tag, std::string_view text, Attributes attributes)
 {
-    startTag(tag, attributes);
+    _startTag(tag, attributes);
     _out += escape(text);
     _out += "</";
     _out += tag;
@@ -79,9 +79,9 @@ std::string TallyXmlWriter::escape(std::string_view text)
     return result;
 }
 
-void TallyXmlWriter::startTag(std::string_view tag, Attributes attributes)
+void TallyXmlWriter::_startTag(std::string_view tag, Attributes attributes)
 {
-    indent();
+    _indent();
     _out += '<';
     _out += tag;
     for (const auto& [name, value] : attributes) {
@@ -94,7 +94,7 @@ void TallyXmlWriter::startTag(std::string_view tag, Attributes attributes)
     _out += '>';
 }
 
-void TallyXmlWriter::indent()
+void TallyXmlWriter::_indent()
 {
     _out.append(_openTags.size(), ' ');
 }

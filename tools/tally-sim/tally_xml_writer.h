@@ -29,8 +29,8 @@ public:
     static std::string escape(std::string_view text);
 
 private:
-    void startTag(std::string_view tag, Attributes attributes);
-    void indent();
+    void _startTag(std::string_view tag, Attributes attributes);
+    void _indent();
 
     std::string _out;
     std::vector<std::string> _openTags;

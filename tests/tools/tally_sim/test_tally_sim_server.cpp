@@ -167,48 +167,52 @@ private slots:
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("broken");
+        QTest::addColumn<int>("bodyBytes"); // -1: the whole answer
         QTest::addColumn<int>("atLeastMs");
 
-        QTest::newRow("status 500") << QJsonObject{{"kind", "http500"}} << listOfCompanies << 500 << false << 0;
+        QTest::newRow("status 500") << QJsonObject{{"kind", "http500"}} << listOfCompanies << 500 << -1 << 0;
         QTest::newRow("closed without an answer")
-            << QJsonObject{{"kind", "refuse"}} << listOfCompanies << 0 << true << 0;
+            << QJsonObject{{"kind", "refuse"}} << listOfCompanies << 0 << 0 << 0;
         QTest::newRow("reset after the head and 40 bytes")
-            << QJsonObject{{"kind", "reset"}, {"bytes", 40}} << companiesOnDisk() << 200 << true << 0;
-        QTest::newRow("head delayed") << QJsonObject{{"kind", "delay"}, {"ms", 800}} << listOfCompanies << 200
-                                      << false << 800;
-        QTest::newRow("single-byte answer") << QJsonObject{{"kind", "latin1"}} << companiesOnDisk() << 200 << false
+            << QJsonObject{{"kind", "reset"}, {"bytes", 40}} << companiesOnDisk() << 200 << 40 << 0;
+        QTest::newRow("head delayed") << QJsonObject{{"kind", "delay"}, {"ms", 800}} << listOfCompanies << 200 << -1
+                                      << 800;
+        QTest::newRow("single-byte answer") << QJsonObject{{"kind", "latin1"}} << companiesOnDisk() << 200 << -1
                                             << 0;
         QTest::newRow("fault for other requests")
-            << QJsonObject{{"kind", "http500"}, {"match", "Hostcmpondisk"}} << listOfCompanies << 200 << false << 0;
+            << QJsonObject{{"kind", "http500"}, {"match", "Hostcmpondisk"}} << listOfCompanies << 200 << -1 << 0;
     }
     void faultsSpoilAnswers()
     {
         QFETCH(QJsonObject, fault);
         QFETCH(QByteArray, request);
         QFETCH(int, status);
-        QFETCH(bool, broken);
+        QFETCH(int, bodyBytes);
         QFETCH(int, atLeastMs);
         const QByteArray whole = HttpCall::post(url(), request).body;
         QCOMPARE(adminPost("/__admin/fault", fault).status, 200);
 
         const HttpCall call = HttpCall::post(url(), request);
         QCOMPARE(call.status, status);
-        QCOMPARE(call.error != QNetworkReply::NoError && call.error != QNetworkReply::InternalServerError, broken);
         QVERIFY(call.elapsedMs >= atLeastMs);
         if (status == 0)
-            QVERIFY(call.body.isEmpty());
-        if (status == 200 && broken)
-            QVERIFY2(call.body.size() < whole.size() && whole.startsWith(call.body), call.body.constData());
-        if (fault.value("kind") == "latin1") {
+            QVERIFY(call.error != QNetworkReply::NoError);
+        // Qt does not always report a reset after part of the body as an
+        // error; the short body is what shows it.
+        if (bodyBytes >= 0) {
+            QCOMPARE(int(call.body.size()), bodyBytes);
+            QVERIFY(whole.startsWith(call.body));
+        } else if (status == 500) {
+            QCOMPARE(call.body, QByteArray("Internal Server Error"));
+        } else if (fault.value("kind") == "latin1") {
             QVERIFY(call.body.contains('\xe9'));
             QStringDecoder utf8(QStringDecoder::Utf8);
             const QString text = utf8(call.body);
             QVERIFY(utf8.hasError());
             QCOMPARE(QString::fromLatin1(call.body), QString::fromUtf8(whole));
-        }
-        if (status == 200 && !broken && fault.value("kind") != "latin1")
+        } else {
             QCOMPARE(call.body, whole);
+        }
     }
 
     void answersMalformedRequestsAsTallyPrime_data()
