@@ -139,6 +139,17 @@ std::string XmlElementReader::txtFirstNonEmpty(std::string_view first, std::stri
     return value;
 }
 
+qint64 XmlElementReader::firstInteger(std::string_view first, std::string_view second) const
+{
+    if (const std::optional<qint64> number = TallyValues::parseInteger(txt(first)))
+        return *number;
+    if (!second.empty()) {
+        if (const std::optional<qint64> number = TallyValues::parseInteger(txt(second)))
+            return *number;
+    }
+    return 0;
+}
+
 std::string XmlElementReader::attr(std::string_view name) const
 {
     pugi::xml_attribute found;

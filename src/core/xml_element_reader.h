@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ public:
 
     // txt(first) when that is not empty, else txt(second).
     std::string txtFirstNonEmpty(std::string_view first, std::string_view second) const;
+
+    // The first of txt(first), txt(second) that reads as a decimal integer
+    // (second only when given); 0 when neither does.
+    qint64 firstInteger(std::string_view first, std::string_view second = {}) const;
 
     // The cleaned value of the attribute name, else of its lower-case
     // spelling; "" when both are absent.

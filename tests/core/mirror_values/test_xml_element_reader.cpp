@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(TagForms)
 namespace {
 
 // One voucher-like element; the padded copy has enough children to be read
-// through the name index, the plain one through a scan.
+// through the name index, the plain one (eleven children) through a scan.
 QByteArray fixture(bool padded)
 {
     QByteArray padding;
@@ -27,7 +27,9 @@ QByteArray fixture(bool padded)
           "<ref>lower ref</ref>"
           "<AMOUNT>\r\n 1,000.00 \r\n</AMOUNT>"
           "<INNER><DEEP>deep</DEEP></INNER>"
-          "</VOUCHER></ENVELOPE>";
+          "</VOUCHER>"
+          "<LINE><ALTER_ID>n/a</ALTER_ID><ALTERID> 120 </ALTERID><MASTER_ID>-7</MASTER_ID><GUID>g</GUID></LINE>"
+          "</ENVELOPE>";
 }
 
 } // namespace
@@ -42,6 +44,8 @@ private slots:
     void attr_data();
     void attr();
     void txtFirstNonEmpty();
+    void firstInteger_data();
+    void firstInteger();
 };
 
 void TestXmlElementReader::txt_data()
@@ -120,6 +124,31 @@ void TestXmlElementReader::txtFirstNonEmpty()
     QCOMPARE(reader.txtFirstNonEmpty("REF", "ref"), std::string("lower ref"));
     QCOMPARE(reader.txtFirstNonEmpty("GUID", "ref"), std::string("g-1"));
     QCOMPARE(reader.txtFirstNonEmpty("NOPE", "NONE"), std::string());
+}
+
+void TestXmlElementReader::firstInteger_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("first is a number") << "MASTER_ID" << "ALTERID" << qint64(-7);
+    QTest::newRow("first not a number, second used") << "ALTER_ID" << "ALTERID" << qint64(120);
+    QTest::newRow("first absent, second used") << "NOPE" << "ALTERID" << qint64(120);
+    QTest::newRow("neither is a number") << "ALTER_ID" << "GUID" << qint64(0);
+    QTest::newRow("single tag, not a number") << "ALTER_ID" << "" << qint64(0);
+}
+
+void TestXmlElementReader::firstInteger()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(qint64, expected);
+    pugi::xml_document document;
+    const QByteArray xml = fixture(false);
+    QVERIFY(document.load_buffer(xml.constData(), std::size_t(xml.size())));
+    const XmlElementReader reader(document.child("ENVELOPE").child("LINE"), TagForms::Exact);
+    QCOMPARE(reader.firstInteger(first.toStdString(), second.toStdString()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestXmlElementReader)
