@@ -90,7 +90,7 @@ void BulkSyncBuffer::stage(const QString& table, std::vector<std::string> record
     }
 }
 
-void BulkSyncBuffer::stage(const QString& table, std::string_view record)
+void BulkSyncBuffer::stageRecord(const QString& table, std::string_view record)
 {
     _table(table).records.append(record);
 }

@@ -40,7 +40,8 @@ public:
     // empty on its first staging even when records is empty. The strings are
     // consumed.
     void stage(const QString& table, std::vector<std::string> records);
-    void stage(const QString& table, std::string_view record);
+    // One record at a time, for producers that stage as they go.
+    void stageRecord(const QString& table, std::string_view record);
     void stageVouchers(std::vector<std::string> records);
     void stageOutstandings(std::vector<std::string> records);
     void addFinancialReports(std::vector<std::string> records);

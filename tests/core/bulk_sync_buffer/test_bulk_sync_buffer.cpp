@@ -93,12 +93,12 @@ void TestBulkSyncBuffer::emptyBufferGivesValidDocument()
 
 void TestBulkSyncBuffer::documentKeepsItsKeyOrder()
 {
-    BulkSyncBuffer buffer("br-1", "Acme \"Co\" & Sons");
+    BulkSyncBuffer buffer("br-1", QStringLiteral("Café \"Co\" & Sons\t₹"));
     buffer.setCheckpoint("groups", 10);
     buffer.setCheckpoint("ledgers", 20);
     buffer.setCheckpoint("groups", 15); // replaced where it stands
     buffer.stage("account_groups", records({R"({"name":"Capital"})"}));
-    buffer.stage("godowns", std::vector<std::string>{}); // staged empty only: left out
+    buffer.stage("godowns", {}); // staged empty only: left out
     buffer.stage("ledgers", records({R"({"name":"Cash","amount":100.0})"}));
     buffer.stage("account_groups", records({R"({"name":"Loans"})"}));
     buffer.stageVouchers(records({R"({"tally_guid":"v1"})"}));
@@ -107,7 +107,7 @@ void TestBulkSyncBuffer::documentKeepsItsKeyOrder()
     buffer.setCompanyInfo(R"({"name":"Acme"})");
 
     const std::string expected =
-        R"({"bridge_id":"br-1","company_name":"Acme \"Co\" & Sons","sync_type":"full",)"
+        R"({"bridge_id":"br-1","company_name":"Café \"Co\" & Sons\t₹","sync_type":"full",)"
         R"("checkpoints":{"groups":15,"ledgers":20},"company_info":{"name":"Acme"},)"
         R"("tables":{"account_groups":[{"name":"Capital"},{"name":"Loans"}],)"
         R"("ledgers":[{"name":"Cash","amount":100.0}],"vouchers":[{"tally_guid":"v1"}]},)"
@@ -144,7 +144,7 @@ void TestBulkSyncBuffer::largeListsSurviveSegmentedCompression()
 
         const std::string single = voucher(random, ++number);
         vouchers.push_back(single);
-        buffer.stage("vouchers", single);
+        buffer.stageRecord("vouchers", single);
 
         ledgers.push_back(R"({"name":"Ledger )" + std::to_string(round) + R"("})");
         buffer.stage("ledgers", records({ledgers.back().c_str()}));
