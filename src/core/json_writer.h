@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Writes compact JSON text (no blanks between tokens) in the order of the
 // calls: the writer of records and of the bulk payload. Strings go out with
@@ -30,7 +31,13 @@ public:
     void value(const QString& text);
     void value(double number);
     void value(qint64 number);
-    void value(int number) { value(qint64(number)); }
+    // Any other integer type (int, long, std::size_t) goes out as qint64.
+    template <typename T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, qint64>)
+    void value(T number)
+    {
+        value(qint64(number));
+    }
     void value(bool flag);
     void value(std::optional<bool> flag);
     void null();

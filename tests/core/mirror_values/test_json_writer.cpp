@@ -191,8 +191,10 @@ void TestJsonWriter::integers()
     writer.value(std::numeric_limits<qint64>::min());
     writer.value(std::numeric_limits<qint64>::max());
     writer.value(0);
+    writer.value(std::size_t(7));
+    writer.value(-8L);
     writer.endArray();
-    QCOMPARE(writer.text(), std::string("[-9223372036854775808,9223372036854775807,0]"));
+    QCOMPARE(writer.text(), std::string("[-9223372036854775808,9223372036854775807,0,7,-8]"));
 }
 
 QTEST_GUILESS_MAIN(TestJsonWriter)
