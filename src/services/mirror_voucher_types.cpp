@@ -1,0 +1,18 @@
+#include "services/mirror_service.h"
+#include "core/bulk_sync_buffer.h"
+
+// Not mirrored yet: the collection joins the drivers when its reader lands.
+
+QCoro::Task<void> MirrorService::_mirrorVoucherTypes(QString companyName, BulkSyncBuffer* buffer)
+{
+    Q_UNUSED(companyName);
+    Q_UNUSED(buffer);
+    co_return;
+}
+
+QCoro::Task<void> MirrorService::_mirrorGstRegistrations(QString companyName, BulkSyncBuffer* buffer)
+{
+    Q_UNUSED(companyName);
+    Q_UNUSED(buffer);
+    co_return;
+}
