@@ -83,7 +83,9 @@ void CloudServer::_installCommon()
     _server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     _server.set_read_timeout(60);
     _server.set_write_timeout(60);
-    _server.set_payload_max_length(64ULL << 30);
+    // A gzip body is never much larger than what it inflates to, so the bulk
+    // cap bounds every request body as well.
+    _server.set_payload_max_length(size_t(_options.maxBulkBytes) + (1U << 20));
 
     _server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (req.path.rfind(AdminHandlers::prefix, 0) != 0 &&

@@ -20,14 +20,32 @@ std::optional<std::int64_t> optionalInt(const SqliteStatement& statement, int co
 
 } // namespace
 
-CloudStore::CloudStore(const std::string& path) : _path(path), _db(path)
+CloudStore::CloudStore(const std::string& path) : _path(path)
 {
-    _createSchema();
+    _createSchema(*_lease());
 }
 
-void CloudStore::_createSchema()
+std::shared_ptr<SqliteDatabase> CloudStore::_lease()
 {
-    _db.exec(R"SQL(
+    std::unique_ptr<SqliteDatabase> db;
+    {
+        std::lock_guard lock(_poolMutex);
+        if (!_idle.empty()) {
+            db = std::move(_idle.back());
+            _idle.pop_back();
+        }
+    }
+    if (!db)
+        db = std::make_unique<SqliteDatabase>(_path);
+    return std::shared_ptr<SqliteDatabase>(db.release(), [this](SqliteDatabase* returned) {
+        std::lock_guard lock(_poolMutex);
+        _idle.emplace_back(returned);
+    });
+}
+
+void CloudStore::_createSchema(SqliteDatabase& db)
+{
+    db.exec(R"SQL(
 CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS accounts(account_id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS account_phones(
@@ -75,8 +93,9 @@ CREATE TABLE IF NOT EXISTS relay_jobs(
 
 std::optional<std::string> CloudStore::setting(const std::string& key)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT value FROM settings WHERE key = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT value FROM settings WHERE key = ?");
     statement.bindAll(key);
     if (!statement.step())
         return std::nullopt;
@@ -85,21 +104,23 @@ std::optional<std::string> CloudStore::setting(const std::string& key)
 
 void CloudStore::setSetting(const std::string& key, const std::string& value)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO settings(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO settings(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
         .bindAll(key, value)
         .run();
 }
 
 void CloudStore::addAccount(const std::string& phone, const Account& account)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    _db.prepare("INSERT INTO accounts(account_id, name, email) VALUES(?, ?, ?) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    db.prepare("INSERT INTO accounts(account_id, name, email) VALUES(?, ?, ?) "
                 "ON CONFLICT(account_id) DO UPDATE SET name = excluded.name, email = excluded.email")
         .bindAll(account.id, account.name, account.email)
         .run();
-    _db.prepare("INSERT OR IGNORE INTO account_phones(phone, account_id) VALUES(?, ?)")
+    db.prepare("INSERT OR IGNORE INTO account_phones(phone, account_id) VALUES(?, ?)")
         .bindAll(phone, account.id)
         .run();
     transaction.commit();
@@ -107,15 +128,17 @@ void CloudStore::addAccount(const std::string& phone, const Account& account)
 
 bool CloudStore::hasAccounts()
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT 1 FROM accounts LIMIT 1");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT 1 FROM accounts LIMIT 1");
     return statement.step();
 }
 
 std::vector<CloudStore::Account> CloudStore::accountsForPhone(const std::string& phone)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT a.account_id, a.name, a.email FROM account_phones p "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT a.account_id, a.name, a.email FROM account_phones p "
                                  "JOIN accounts a ON a.account_id = p.account_id WHERE p.phone = ? "
                                  "ORDER BY p.rowid");
     statement.bindAll(phone);
@@ -127,8 +150,9 @@ std::vector<CloudStore::Account> CloudStore::accountsForPhone(const std::string&
 
 std::optional<CloudStore::Account> CloudStore::account(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT account_id, name, email FROM accounts WHERE account_id = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT account_id, name, email FROM accounts WHERE account_id = ?");
     statement.bindAll(accountId);
     if (!statement.step())
         return std::nullopt;
@@ -137,8 +161,9 @@ std::optional<CloudStore::Account> CloudStore::account(const std::string& accoun
 
 void CloudStore::recordOtpRequest(const std::string& phone, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO otp_requests(phone, requested_at, failures) VALUES(?, ?, 0) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO otp_requests(phone, requested_at, failures) VALUES(?, ?, 0) "
                 "ON CONFLICT(phone) DO UPDATE SET requested_at = excluded.requested_at, failures = 0")
         .bindAll(phone, now)
         .run();
@@ -146,8 +171,9 @@ void CloudStore::recordOtpRequest(const std::string& phone, std::int64_t now)
 
 std::optional<std::pair<std::int64_t, int>> CloudStore::otpRequest(const std::string& phone)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT requested_at, failures FROM otp_requests WHERE phone = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT requested_at, failures FROM otp_requests WHERE phone = ?");
     statement.bindAll(phone);
     if (!statement.step())
         return std::nullopt;
@@ -156,43 +182,48 @@ std::optional<std::pair<std::int64_t, int>> CloudStore::otpRequest(const std::st
 
 void CloudStore::recordOtpFailure(const std::string& phone)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("UPDATE otp_requests SET failures = failures + 1 WHERE phone = ?").bindAll(phone).run();
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("UPDATE otp_requests SET failures = failures + 1 WHERE phone = ?").bindAll(phone).run();
 }
 
 void CloudStore::clearOtpRequest(const std::string& phone)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("DELETE FROM otp_requests WHERE phone = ?").bindAll(phone).run();
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("DELETE FROM otp_requests WHERE phone = ?").bindAll(phone).run();
 }
 
 void CloudStore::addSelectToken(const std::string& tokenHash, const std::string& phone, std::int64_t expiresAt)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO select_tokens(token_hash, phone, expires_at) VALUES(?, ?, ?)")
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO select_tokens(token_hash, phone, expires_at) VALUES(?, ?, ?)")
         .bindAll(tokenHash, phone, expiresAt)
         .run();
 }
 
 std::optional<std::string> CloudStore::takeSelectToken(const std::string& tokenHash, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    auto statement = _db.prepare("SELECT phone, expires_at FROM select_tokens WHERE token_hash = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    auto statement = db.prepare("SELECT phone, expires_at FROM select_tokens WHERE token_hash = ?");
     statement.bindAll(tokenHash);
     std::optional<std::string> phone;
     if (statement.step() && statement.columnInt64(1) > now)
         phone = statement.columnText(0);
     statement.reset();
-    _db.prepare("DELETE FROM select_tokens WHERE token_hash = ? OR expires_at <= ?").bindAll(tokenHash, now).run();
+    db.prepare("DELETE FROM select_tokens WHERE token_hash = ? OR expires_at <= ?").bindAll(tokenHash, now).run();
     transaction.commit();
     return phone;
 }
 
 std::optional<std::string> CloudStore::bridgeForDevice(const std::string& accountId, const std::string& fingerprint)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT bridge_id FROM bridges WHERE account_id = ? AND device_fingerprint = ? "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT bridge_id FROM bridges WHERE account_id = ? AND device_fingerprint = ? "
                                  "AND device_fingerprint <> '' ORDER BY rowid LIMIT 1");
     statement.bindAll(accountId, fingerprint);
     if (!statement.step())
@@ -203,8 +234,9 @@ std::optional<std::string> CloudStore::bridgeForDevice(const std::string& accoun
 void CloudStore::rememberBridge(const std::string& accountId, const std::string& bridgeId,
                                 const std::string& fingerprint, const std::string& machineName)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO bridges(account_id, bridge_id, device_fingerprint, machine_name) VALUES(?, ?, ?, ?) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO bridges(account_id, bridge_id, device_fingerprint, machine_name) VALUES(?, ?, ?, ?) "
                 "ON CONFLICT(account_id, bridge_id) DO UPDATE SET "
                 "device_fingerprint = CASE WHEN excluded.device_fingerprint <> '' "
                 "THEN excluded.device_fingerprint ELSE device_fingerprint END, "
@@ -216,14 +248,15 @@ void CloudStore::rememberBridge(const std::string& accountId, const std::string&
 void CloudStore::createSession(const std::string& sessionId, const std::string& accountId,
                                const std::string& bridgeId, std::int64_t now, bool supersedeOtherBridges)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
     if (supersedeOtherBridges)
-        _db.prepare("UPDATE sessions SET superseded_at = ? WHERE account_id = ? AND bridge_id <> ? "
+        db.prepare("UPDATE sessions SET superseded_at = ? WHERE account_id = ? AND bridge_id <> ? "
                     "AND superseded_at IS NULL")
             .bindAll(now, accountId, bridgeId)
             .run();
-    _db.prepare("INSERT INTO sessions(session_id, account_id, bridge_id, created_at) VALUES(?, ?, ?, ?)")
+    db.prepare("INSERT INTO sessions(session_id, account_id, bridge_id, created_at) VALUES(?, ?, ?, ?)")
         .bindAll(sessionId, accountId, bridgeId, now)
         .run();
     transaction.commit();
@@ -231,8 +264,9 @@ void CloudStore::createSession(const std::string& sessionId, const std::string& 
 
 CloudStore::SessionState CloudStore::sessionState(const std::string& sessionId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT superseded_at IS NOT NULL FROM sessions WHERE session_id = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT superseded_at IS NOT NULL FROM sessions WHERE session_id = ?");
     statement.bindAll(sessionId);
     if (!statement.step())
         return SessionState::Unknown;
@@ -242,24 +276,25 @@ CloudStore::SessionState CloudStore::sessionState(const std::string& sessionId)
 std::int64_t CloudStore::touchCompany(const std::string& accountId, const std::string& companyName,
                                       const std::string& bridgeId, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO companies(account_id, name, bridge_id, last_synced_at) VALUES(?, ?, ?, ?) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO companies(account_id, name, bridge_id, last_synced_at) VALUES(?, ?, ?, ?) "
                 "ON CONFLICT(account_id, name) DO UPDATE SET bridge_id = excluded.bridge_id, "
                 "last_synced_at = excluded.last_synced_at")
         .bindAll(accountId, companyName, bridgeId, now)
         .run();
-    auto statement = _db.prepare("SELECT id FROM companies WHERE account_id = ? AND name = ?");
+    auto statement = db.prepare("SELECT id FROM companies WHERE account_id = ? AND name = ?");
     statement.bindAll(accountId, companyName);
     statement.step();
     return statement.columnInt64(0);
 }
 
-int CloudStore::_insertRecords(std::int64_t companyId, const std::string& collection,
+int CloudStore::_insertRecords(SqliteDatabase& db, std::int64_t companyId, const std::string& collection,
                                const std::vector<std::pair<std::string, std::string>>& keyedBodies)
 {
     // Replacing keeps the row's place, so the operator's dump shows records
     // in the order they first arrived.
-    auto statement = _db.prepare("INSERT INTO records(company_id, collection, record_key, body) VALUES(?, ?, ?, ?) "
+    auto statement = db.prepare("INSERT INTO records(company_id, collection, record_key, body) VALUES(?, ?, ?, ?) "
                                  "ON CONFLICT(company_id, collection, record_key) DO UPDATE SET body = excluded.body");
     for (const auto& [key, body] : keyedBodies) {
         statement.bindAll(companyId, collection, key, body);
@@ -271,9 +306,10 @@ int CloudStore::_insertRecords(std::int64_t companyId, const std::string& collec
 int CloudStore::upsertRecords(std::int64_t companyId, const std::string& collection,
                               const std::vector<std::pair<std::string, std::string>>& keyedBodies)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    const int stored = _insertRecords(companyId, collection, keyedBodies);
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    const int stored = _insertRecords(db, companyId, collection, keyedBodies);
     transaction.commit();
     return stored;
 }
@@ -281,10 +317,11 @@ int CloudStore::upsertRecords(std::int64_t companyId, const std::string& collect
 int CloudStore::replaceCollection(std::int64_t companyId, const std::string& collection,
                                   const std::vector<std::pair<std::string, std::string>>& keyedBodies)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    _db.prepare("DELETE FROM records WHERE company_id = ? AND collection = ?").bindAll(companyId, collection).run();
-    const int stored = _insertRecords(companyId, collection, keyedBodies);
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    db.prepare("DELETE FROM records WHERE company_id = ? AND collection = ?").bindAll(companyId, collection).run();
+    const int stored = _insertRecords(db, companyId, collection, keyedBodies);
     transaction.commit();
     return stored;
 }
@@ -292,18 +329,20 @@ int CloudStore::replaceCollection(std::int64_t companyId, const std::string& col
 int CloudStore::updateLedgerBalance(std::int64_t companyId, const std::string& ledgerName, double closing,
                                     double opening)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("UPDATE records SET body = json_set(body, '$.closing_balance', ?, '$.opening_balance', ?) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("UPDATE records SET body = json_set(body, '$.closing_balance', ?, '$.opening_balance', ?) "
                 "WHERE company_id = ? AND collection = 'ledgers' AND json_extract(body, '$.name') = ?")
         .bindAll(closing, opening, companyId, ledgerName)
         .run();
-    return _db.changes();
+    return db.changes();
 }
 
 std::vector<CloudStore::CompanyListing> CloudStore::companies(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT c.name, c.bridge_id, COALESCE(b.machine_name, ''), b.last_heartbeat_at, "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT c.name, c.bridge_id, COALESCE(b.machine_name, ''), b.last_heartbeat_at, "
                                  "c.last_synced_at FROM companies c LEFT JOIN bridges b "
                                  "ON b.account_id = c.account_id AND b.bridge_id = c.bridge_id "
                                  "WHERE c.account_id = ? ORDER BY c.name");
@@ -319,8 +358,9 @@ std::optional<CloudStore::Checkpoint> CloudStore::checkpoint(const std::string& 
                                                              const std::string& companyName,
                                                              const std::string& collection)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT k.alter_id, k.count, k.updated_at FROM checkpoints k "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT k.alter_id, k.count, k.updated_at FROM checkpoints k "
                                  "JOIN companies c ON c.id = k.company_id "
                                  "WHERE c.account_id = ? AND c.name = ? AND k.collection = ?");
     statement.bindAll(accountId, companyName, collection);
@@ -332,8 +372,9 @@ std::optional<CloudStore::Checkpoint> CloudStore::checkpoint(const std::string& 
 void CloudStore::setCheckpoint(std::int64_t companyId, const std::string& collection, std::int64_t alterId,
                                std::int64_t count, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO checkpoints(company_id, collection, alter_id, count, updated_at) VALUES(?, ?, ?, ?, ?) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO checkpoints(company_id, collection, alter_id, count, updated_at) VALUES(?, ?, ?, ?, ?) "
                 "ON CONFLICT(company_id, collection) DO UPDATE SET alter_id = excluded.alter_id, "
                 "count = excluded.count, updated_at = excluded.updated_at")
         .bindAll(companyId, collection, alterId, count, now)
@@ -342,15 +383,16 @@ void CloudStore::setCheckpoint(std::int64_t companyId, const std::string& collec
 
 void CloudStore::addHeartbeat(const Heartbeat& heartbeat, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    _db.prepare("INSERT INTO heartbeats(account_id, bridge_id, machine_name, status, tally_connected, "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    db.prepare("INSERT INTO heartbeats(account_id, bridge_id, machine_name, status, tally_connected, "
                 "active_companies, all_companies, synced_companies, received_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bindAll(heartbeat.accountId, heartbeat.bridgeId, heartbeat.machineName, heartbeat.status,
                  int(heartbeat.tallyConnected), heartbeat.activeCompaniesJson, heartbeat.allCompaniesJson,
                  heartbeat.syncedCompaniesJson, now)
         .run();
-    _db.prepare("INSERT INTO bridges(account_id, bridge_id, machine_name, last_heartbeat_at) VALUES(?, ?, ?, ?) "
+    db.prepare("INSERT INTO bridges(account_id, bridge_id, machine_name, last_heartbeat_at) VALUES(?, ?, ?, ?) "
                 "ON CONFLICT(account_id, bridge_id) DO UPDATE SET machine_name = excluded.machine_name, "
                 "last_heartbeat_at = excluded.last_heartbeat_at")
         .bindAll(heartbeat.accountId, heartbeat.bridgeId, heartbeat.machineName, now)
@@ -361,8 +403,9 @@ void CloudStore::addHeartbeat(const Heartbeat& heartbeat, std::int64_t now)
 void CloudStore::addNotification(const std::string& accountId, const std::string& bridgeId,
                                  const std::string& companyName, const std::string& entity, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO notifications(account_id, bridge_id, company_name, entity, received_at) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO notifications(account_id, bridge_id, company_name, entity, received_at) "
                 "VALUES(?, ?, ?, ?, ?)")
         .bindAll(accountId, bridgeId, companyName, entity, now)
         .run();
@@ -370,18 +413,20 @@ void CloudStore::addNotification(const std::string& accountId, const std::string
 
 std::int64_t CloudStore::enqueueRelayJob(const RelayJob& job, std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    _db.prepare("INSERT INTO relay_jobs(account_id, company_name, type, label, command, xml_payload, created_at) "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    db.prepare("INSERT INTO relay_jobs(account_id, company_name, type, label, command, xml_payload, created_at) "
                 "VALUES(?, ?, ?, ?, ?, ?, ?)")
         .bindAll(job.accountId, job.companyName, job.type, job.label, job.command, job.xmlPayload, now)
         .run();
-    return _db.lastInsertId();
+    return db.lastInsertId();
 }
 
 std::vector<std::int64_t> CloudStore::pendingRelayIds(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT id FROM relay_jobs WHERE account_id = ? AND status = 'pending' ORDER BY id");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT id FROM relay_jobs WHERE account_id = ? AND status = 'pending' ORDER BY id");
     statement.bindAll(accountId);
     std::vector<std::int64_t> ids;
     while (statement.step())
@@ -393,15 +438,16 @@ std::optional<CloudStore::RelayJob> CloudStore::claimRelayJob(std::int64_t id, c
                                                               const std::string& bridgeId, const std::string& via,
                                                               std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    _db.prepare("UPDATE relay_jobs SET status = 'claimed', claimed_at = ?, claimed_by = ?, claimed_via = ? "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    db.prepare("UPDATE relay_jobs SET status = 'claimed', claimed_at = ?, claimed_by = ?, claimed_via = ? "
                 "WHERE id = ? AND account_id = ? AND status = 'pending'")
         .bindAll(now, bridgeId, via, id, accountId)
         .run();
-    if (_db.changes() == 0)
+    if (db.changes() == 0)
         return std::nullopt;
-    auto statement = _db.prepare(std::string("SELECT ") + jobColumns + " FROM relay_jobs WHERE id = ?");
+    auto statement = db.prepare(std::string("SELECT ") + jobColumns + " FROM relay_jobs WHERE id = ?");
     statement.bindAll(id);
     statement.step();
     RelayJob job = _readJob(statement);
@@ -413,8 +459,9 @@ std::optional<CloudStore::RelayJob> CloudStore::claimRelayJob(std::int64_t id, c
 std::vector<CloudStore::RelayJob> CloudStore::pendingRelayJobsAfter(const std::string& accountId,
                                                                     std::int64_t afterId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare(std::string("SELECT ") + jobColumns +
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare(std::string("SELECT ") + jobColumns +
                                  " FROM relay_jobs WHERE account_id = ? AND id > ? AND status = 'pending' ORDER BY id");
     statement.bindAll(accountId, afterId);
     std::vector<RelayJob> jobs;
@@ -429,9 +476,10 @@ CloudStore::ResultOutcome CloudStore::storeRelayResult(std::int64_t id, const st
                                                        const std::optional<std::string>& resultError,
                                                        std::int64_t now)
 {
-    std::lock_guard lock(_mutex);
-    SqliteTransaction transaction(_db);
-    auto statement = _db.prepare("SELECT status FROM relay_jobs WHERE id = ? AND account_id = ?");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    SqliteTransaction transaction(db);
+    auto statement = db.prepare("SELECT status FROM relay_jobs WHERE id = ? AND account_id = ?");
     statement.bindAll(id, accountId);
     if (!statement.step())
         return ResultOutcome::NotFound;
@@ -441,7 +489,7 @@ CloudStore::ResultOutcome CloudStore::storeRelayResult(std::int64_t id, const st
         return ResultOutcome::NotClaimed;
     // A later result replaces an earlier one: the bridge reports once, but
     // an operator replaying a result should see the last word.
-    _db.prepare("UPDATE relay_jobs SET status = ?, result_status = ?, result_xml = ?, result_error = ?, "
+    db.prepare("UPDATE relay_jobs SET status = ?, result_status = ?, result_xml = ?, result_error = ?, "
                 "completed_at = ? WHERE id = ?")
         .bindAll(status, status, resultXml, resultError, now, id)
         .run();
@@ -451,16 +499,18 @@ CloudStore::ResultOutcome CloudStore::storeRelayResult(std::int64_t id, const st
 
 std::int64_t CloudStore::highestRelayJobId()
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT COALESCE(MAX(id), 0) FROM relay_jobs");
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT COALESCE(MAX(id), 0) FROM relay_jobs");
     statement.step();
     return statement.columnInt64(0);
 }
 
 std::vector<CloudStore::RelayJob> CloudStore::relayJobs(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare(std::string("SELECT ") + jobColumns +
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare(std::string("SELECT ") + jobColumns +
                                  " FROM relay_jobs WHERE ? = '' OR account_id = ? ORDER BY id");
     statement.bindAll(accountId, accountId);
     std::vector<RelayJob> jobs;
@@ -471,8 +521,9 @@ std::vector<CloudStore::RelayJob> CloudStore::relayJobs(const std::string& accou
 
 std::string CloudStore::heartbeatsJson(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT account_id, bridge_id, machine_name, status, tally_connected, "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT account_id, bridge_id, machine_name, status, tally_connected, "
                                  "active_companies, all_companies, synced_companies, received_at FROM heartbeats "
                                  "WHERE ? = '' OR account_id = ? ORDER BY id");
     statement.bindAll(accountId, accountId);
@@ -495,8 +546,9 @@ std::string CloudStore::heartbeatsJson(const std::string& accountId)
 
 std::string CloudStore::notificationsJson(const std::string& accountId)
 {
-    std::lock_guard lock(_mutex);
-    auto statement = _db.prepare("SELECT account_id, bridge_id, company_name, entity, received_at FROM notifications "
+    const auto connection = _lease();
+    SqliteDatabase& db = *connection;
+    auto statement = db.prepare("SELECT account_id, bridge_id, company_name, entity, received_at FROM notifications "
                                  "WHERE ? = '' OR account_id = ? ORDER BY id");
     statement.bindAll(accountId, accountId);
     auto list = nlohmann::ordered_json::array();

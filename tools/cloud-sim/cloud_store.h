@@ -3,6 +3,7 @@
 #include "sqlite_database.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -144,12 +145,16 @@ public:
     std::string notificationsJson(const std::string& accountId);
 
 private:
-    void _createSchema();
-    int _insertRecords(std::int64_t companyId, const std::string& collection,
+    // A connection of the pool, returned to it when the pointer goes away.
+    // Each call works on its own connection, so a long write (a bulk import)
+    // holds up other writers only, and readers not at all.
+    std::shared_ptr<SqliteDatabase> _lease();
+    static void _createSchema(SqliteDatabase& db);
+    static int _insertRecords(SqliteDatabase& db, std::int64_t companyId, const std::string& collection,
                        const std::vector<std::pair<std::string, std::string>>& keyedBodies);
     static RelayJob _readJob(SqliteStatement& statement);
 
     std::string _path;
-    std::mutex _mutex;
-    SqliteDatabase _db;
+    std::mutex _poolMutex;
+    std::vector<std::unique_ptr<SqliteDatabase>> _idle;
 };
