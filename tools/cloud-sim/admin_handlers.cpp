@@ -7,8 +7,8 @@
 
 #include <memory>
 
-AdminHandlers::AdminHandlers(CloudStore& store, RelayHub& hub, FaultInjector& faults)
-    : _store(store), _hub(hub), _faults(faults)
+AdminHandlers::AdminHandlers(CloudStore& store, RelayHub& hub, FaultInjector& faults, RequestLog& requests)
+    : _store(store), _hub(hub), _faults(faults), _requests(requests)
 {
 }
 
@@ -37,6 +37,13 @@ void AdminHandlers::install(httplib::Server& server)
     server.Post("/__admin/realtime", [this](const auto& req, auto& res) { _realtime(req, res); });
     server.Get("/__admin/realtime", [this](const auto&, auto& res) {
         ApiReply::ok(res, {{"enabled", _hub.realtimeEnabled()}});
+    });
+    server.Get("/__admin/requests", [this](const auto& req, auto& res) {
+        ApiReply::ok(res, _requests.entries(req.get_param_value("path")));
+    });
+    server.Delete("/__admin/requests", [this](const auto&, auto& res) {
+        _requests.clear();
+        ApiReply::ok(res, ApiReply::Json::array());
     });
     server.Post("/__admin/clock", [this](const auto& req, auto& res) { _clock(req, res); });
     server.Get("/__admin/clock", [](const auto&, auto& res) {

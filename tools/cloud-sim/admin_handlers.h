@@ -3,6 +3,7 @@
 #include "cloud_store.h"
 #include "fault_injector.h"
 #include "relay_hub.h"
+#include "request_log.h"
 
 #include <httplib.h>
 
@@ -14,7 +15,7 @@ class AdminHandlers
 public:
     static constexpr const char* prefix = "/__admin/";
 
-    AdminHandlers(CloudStore& store, RelayHub& hub, FaultInjector& faults);
+    AdminHandlers(CloudStore& store, RelayHub& hub, FaultInjector& faults, RequestLog& requests);
 
     void install(httplib::Server& server);
 
@@ -30,4 +31,5 @@ private:
     CloudStore& _store;
     RelayHub& _hub;
     FaultInjector& _faults;
+    RequestLog& _requests;
 };

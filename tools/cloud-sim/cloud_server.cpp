@@ -33,7 +33,7 @@ CloudServer::CloudServer(const SimOptions& options)
     _bulk = std::make_unique<BulkImporter>(options.db, *_tokens, options.maxBulkBytes);
     _relay = std::make_unique<RelayHandlers>(_store, *_tokens, _hub, options.sseKeepAlive);
     _realtime = std::make_unique<RealtimeHandlers>(_store, *_tokens, _hub, options.realtimePing);
-    _admin = std::make_unique<AdminHandlers>(_store, _hub, _faults);
+    _admin = std::make_unique<AdminHandlers>(_store, _hub, _faults, _requests);
 
     _installCommon();
     _auth->install(_server);
@@ -100,6 +100,11 @@ void CloudServer::_installCommon()
             request.set_header(BulkImporter::encodingHeader, encoding);
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    _server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (req.path.rfind(AdminHandlers::prefix, 0) != 0)
+            _requests.record(req, res);
     });
 
     _server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {

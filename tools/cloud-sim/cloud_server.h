@@ -8,6 +8,7 @@
 #include "realtime_handlers.h"
 #include "relay_handlers.h"
 #include "relay_hub.h"
+#include "request_log.h"
 #include "session_tokens.h"
 #include "sim_options.h"
 #include "sync_handlers.h"
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<SessionTokens> _tokens;
     RelayHub _hub;
     FaultInjector _faults;
+    RequestLog _requests;
     std::unique_ptr<AuthHandlers> _auth;
     std::unique_ptr<SyncHandlers> _sync;
     std::unique_ptr<BulkImporter> _bulk;

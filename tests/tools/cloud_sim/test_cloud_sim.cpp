@@ -289,8 +289,12 @@ void TestCloudSim::bulkImportReplacesTheCompany()
         R"("vouchers":[{"tally_guid":"v1","amount":100.0}]},)"
         R"("outstandings":[{"ledger_name":"Ravi","balance":-500.0}],"financial_reports":[]})";
     const auto answer = _client->call("POST", "/api/sync/bulk-import", CloudSimClient::gzip(document), token,
-                                      {{"Content-Encoding", "gzip"}});
+                                      {{"Content-Encoding", "gzip"}, {"X-Bridge-ID", "bridge-1"}});
     QCOMPARE(answer.status, 200);
+    const QJsonArray logged = _client->get("/__admin/requests?path=/api/sync/bulk-import").json.value("data").toArray();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(_text(logged[0].toObject(), "content_encoding"), QStringLiteral("gzip"));
+    QCOMPARE(_text(logged[0].toObject(), "x_bridge_id"), QStringLiteral("bridge-1"));
     const QJsonObject stats = answer.data().value("stats").toObject();
     QCOMPARE(stats.value("account_groups").toInt(), 1);
     QCOMPARE(stats.value("ledgers").toInt(), 2);
