@@ -72,7 +72,11 @@ QCoro::Task<void> ApiService::_refreshJwtIfExpiring()
 
 QCoro::Task<void> ApiService::_runRefresh(bool expired, std::shared_ptr<PendingRefresh> pending)
 {
-    co_await _doRefreshJwt(expired);
+    // Whatever happens, the waiters must be released.
+    try {
+        co_await _doRefreshJwt(expired);
+    } catch (...) {
+    }
     if (_refreshing == pending)
         _refreshing.reset();
     pending->finish();

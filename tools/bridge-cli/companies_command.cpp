@@ -6,6 +6,8 @@
 
 QCoro::Task<int> CompaniesCommand::run(QStringList)
 {
+    // A wrong service address is reported before anything else.
+    ApiService::baseUrl();
     try {
         co_await ApiService::loadStoredJwt();
         if (!ApiService::hasJwt()) {

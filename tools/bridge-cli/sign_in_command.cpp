@@ -56,6 +56,8 @@ QCoro::Task<int> SignInCommand::run(QStringList arguments)
         err().flush();
         co_return 2;
     }
+    // A wrong service address is reported before anything else.
+    ApiService::baseUrl();
     try {
         Preferences& preferences = Preferences::instance();
         co_await ApiService::otpRequest(phone->trimmed());
