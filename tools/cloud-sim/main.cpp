@@ -31,12 +31,15 @@ int serve(const SimOptions& options)
         sigwait(&signals, &received);
         server.stop();
     });
-    signalWaiter.detach();
 
     if (server.otpGenerated())
         std::cout << "cloud-sim development OTP code: " << server.otpCode() << "\n";
     std::cout << "cloud-sim listening on 127.0.0.1:" << port << std::endl;
     server.run();
+    // Wakes the waiter when the server ended on its own; the signal stays
+    // blocked, so a second one is harmless.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
     server.stop();
     return 0;
 }
