@@ -25,6 +25,7 @@ private slots:
     void supersededSession();
     void refusedTokens_data();
     void refusedTokens();
+    void refreshRenewsTheSession();
     void upsertsByTallyGuid();
     void bulkImportReplacesTheCompany();
     void bulkImportRefusals_data();
@@ -232,6 +233,26 @@ void TestCloudSim::refusedTokens()
     QCOMPARE(refused.status, 401);
     QCOMPARE(_text(refused.json, "message"), QStringLiteral("Unauthorized"));
     QVERIFY(!refused.body.contains("code"));
+}
+
+void TestCloudSim::refreshRenewsTheSession()
+{
+    const QString token = _client->token(demoPhone, "bridge-1");
+    QCOMPARE(_client->post("/__admin/clock", {{"offset_seconds", 29LL * 24 * 3600}}).status, 200);
+
+    const auto renewed = _client->call("POST", "/api/auth/refresh", "{}", token);
+    QCOMPARE(renewed.status, 200);
+    const QString fresh = _text(renewed.data(), "token");
+    const QJsonObject before = CloudSimClient::jwtPayload(token);
+    const QJsonObject after = CloudSimClient::jwtPayload(fresh);
+    QVERIFY(after.value("exp").toInteger() > before.value("exp").toInteger());
+    QCOMPARE(after.value("sid"), before.value("sid"));
+    QCOMPARE(after.value("bridge_id"), before.value("bridge_id"));
+
+    // Past the old token's expiry only the renewed one works.
+    QCOMPARE(_client->post("/__admin/clock", {{"offset_seconds", 31LL * 24 * 3600}}).status, 200);
+    QCOMPARE(_client->get("/api/companies", token).status, 401);
+    QCOMPARE(_client->get("/api/companies", fresh).status, 200);
 }
 
 void TestCloudSim::upsertsByTallyGuid()
