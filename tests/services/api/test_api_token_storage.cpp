@@ -22,6 +22,7 @@ class TestApiTokenStorage : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<TempEnvironment> _env;
+    QByteArray _sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const QString _token = tokenExpiringAt(4000000000, "stored-session");
 
     QByteArray _preferenceFile() const
@@ -165,6 +166,7 @@ private slots:
     {
         if (qEnvironmentVariable("ZK_TEST_KEYRING") != QLatin1String("1"))
             QSKIP("set ZK_TEST_KEYRING=1 in a session with an unlocked keyring");
+        _env->set("DBUS_SESSION_BUS_ADDRESS", _sessionBus);
         SodiumSecretProtector protector(_env->path() + QStringLiteral("/keys"), true);
         const auto sealed = awaitTask(protector.protect(_token), 30000);
         QVERIFY2(sealed.ok(), qPrintable(sealed.errorText()));

@@ -170,6 +170,23 @@ private slots:
         QCOMPARE(request.body, gzip);
     }
 
+    void postTimeLimitBoundsTheWaitForTheAnswer()
+    {
+        _server->setAnswerDelayMs(2000);
+        const auto outcome = awaitTask(
+            ApiService::_post(QStringLiteral("/api/auth/otp/request"), Json::object(), false, std::chrono::milliseconds(300)),
+            5000);
+        QVERIFY(!outcome.timedOut);
+        const auto error = apiErrorOf(outcome.error);
+        QVERIFY(error);
+        // The transport's own words for the time-out, behind the fixed prefix.
+        QVERIFY2(error->message().startsWith(QStringLiteral("Network error: ")) &&
+                     error->message().contains(QStringLiteral("0.3 s")),
+                 qPrintable(error->message()));
+        QCOMPARE(error->statusCode(), 0);
+        QVERIFY(!error->code());
+    }
+
     void emptyAnswerIsInvalidJson()
     {
         _signInWith(tokenExpiringAt(now + 100 * hour));
