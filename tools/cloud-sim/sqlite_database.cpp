@@ -17,7 +17,9 @@ SqliteDatabase::SqliteDatabase(const std::string& path)
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(_db, 60000);
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
+    // An emulator needs no protection against power loss, and fsync of a
+    // multi-hundred-megabyte import costs more than the import itself.
+    exec("PRAGMA synchronous=OFF");
     exec("PRAGMA foreign_keys=ON");
 }
 
