@@ -1,18 +1,60 @@
 #include "services/mirror_service.h"
+#include "core/bill_reader.h"
 #include "core/bulk_sync_buffer.h"
+#include "core/financial_year.h"
+#include "core/mirror_failure_text.h"
+#include "core/outstanding_reader.h"
+#include "core/outstanding_requests.h"
+#include "services/api_service.h"
 
-// Not mirrored yet: the collection joins the drivers when its reader lands.
+#include <optional>
 
 QCoro::Task<void> MirrorService::_mirrorOutstandings(QString companyName, Progress onProgress, BulkSyncBuffer* buffer)
 {
-    Q_UNUSED(companyName);
-    Q_UNUSED(onProgress);
-    Q_UNUSED(buffer);
-    co_return;
+    _emit(QStringLiteral("Syncing ledger outstandings..."));
+    if (onProgress)
+        onProgress(QStringLiteral("Fetching Outstandings..."), 0.05);
+    std::optional<QString> failure;
+    try {
+        const QString from = FinancialYear::_currentFyFrom();
+        const QString today = FinancialYear::_todayYmd();
+        const QString answer = co_await _tally.sendRequest(OutstandingRequests::ledgerOutstandings(companyName, from, today));
+        std::vector<std::string> records = OutstandingReader::read(answer, today);
+        if (records.empty()) {
+            _emit(QStringLiteral("Outstandings: no party balances found"));
+            co_return;
+        }
+        _emit(QStringLiteral("Outstandings: %1 collected").arg(qsizetype(records.size())));
+        // Outstandings go up only inside a full sync's payload.
+        if (buffer)
+            buffer->stageOutstandings(std::move(records));
+    } catch (...) {
+        failure = MirrorFailureText::of(std::current_exception());
+    }
+    if (failure)
+        _emit(QStringLiteral("Outstandings error: %1").arg(*failure));
 }
 
 QCoro::Task<void> MirrorService::_mirrorBills(QString companyName)
 {
-    Q_UNUSED(companyName);
-    co_return;
+    _emit(QStringLiteral("Syncing open bills..."));
+    std::optional<QString> failure;
+    try {
+        const QString answer = co_await _tally.sendRequest(OutstandingRequests::openBills(companyName));
+        const BillReader::Bills bills = BillReader::read(answer);
+        if (!bills.isUploadable()) {
+            _emit(QStringLiteral("Open bills SKIPPED — no bills and no report container (treating as a failed read, "
+                                 "keeping existing mirror rows)"));
+            co_return;
+        }
+        ApiService::Json list = ApiService::Json::array();
+        for (const std::string& record : bills.records)
+            list.push_back(ApiService::Json::parse(record));
+        co_await ApiService::syncBills(companyName, std::move(list));
+        _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(qsizetype(bills.records.size())));
+    } catch (...) {
+        failure = MirrorFailureText::of(std::current_exception());
+    }
+    if (failure)
+        _emit(QStringLiteral("Open bills error: %1").arg(*failure));
 }

@@ -1,0 +1,39 @@
+#include "core/bill_reader.h"
+
+#include "core/due_date.h"
+#include "core/json_writer.h"
+#include "core/tally_answer_document.h"
+#include "core/tally_values.h"
+#include "core/xml_element_reader.h"
+
+#include <cmath>
+
+BillReader::Bills BillReader::read(const QString& answer)
+{
+    const TallyAnswerDocument document(answer);
+    Bills bills;
+    JsonWriter writer;
+    document.forEachElement("BILL", [&](pugi::xml_node element) {
+        const XmlElementReader bill(element, TagForms::Exact);
+        const std::string name = bill.txt("NAME");
+        const std::string party = bill.txt("PARTY");
+        if (name.empty() || party.empty())
+            return;
+        const QString billDate = QString::fromStdString(bill.txt("BILL_DATE"));
+        const QString creditPeriod = QString::fromStdString(bill.txt("DUE_DATE"));
+        const double magnitude = std::fabs(TallyValues::_parseAmount(bill.txt("BALANCE")));
+        const bool isDebit = TallyValues::isYesLower(bill.txt("IS_DEBIT"));
+
+        writer.beginObject();
+        writer.field("party_ledger_name", party);
+        writer.field("bill_name", name);
+        writer.field("bill_date", TallyValues::_parseTallyDate(billDate));
+        writer.field("due_date", DueDate::_dueDateFromCreditPeriod(billDate, creditPeriod));
+        writer.field("amount", isDebit && magnitude != 0.0 ? -magnitude : magnitude);
+        writer.field("bill_id", TallyValues::parseInteger(bill.txt("BILL_ID")).value_or(0));
+        writer.endObject();
+        bills.records.push_back(writer.take());
+    });
+    bills.hasContainer = document.hasElement("BILLS");
+    return bills;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// One stock item's opening and closing figures in one financial year.
+struct StockSnapshot
+{
+    double oQty = 0.0;
+    double oVal = 0.0;
+    double oRate = 0.0;
+    double cQty = 0.0;
+    double cVal = 0.0;
+    double cRate = 0.0;
+
+    // From TallyPrime's figures: each value takes the sign of its quantity
+    // (TallyPrime may report the value of negative stock as positive), and
+    // each rate is value over quantity rounded to four decimals, 0 for a zero
+    // quantity.
+    static StockSnapshot fromFigures(double openingQty, double openingValue, double closingQty, double closingValue);
+
+    // All four figures are zero: the item had nothing in that year.
+    bool isEmpty() const { return oQty == 0.0 && cQty == 0.0 && oVal == 0.0 && cVal == 0.0; }
+
+    bool operator==(const StockSnapshot& other) const = default;
+};

@@ -1,0 +1,43 @@
+#include "core/stock_snapshot_reader.h"
+
+#include "core/tally_answer_document.h"
+#include "core/tally_values.h"
+#include "core/xml_element_reader.h"
+
+#include <cstring>
+
+namespace {
+
+QString itemName(const XmlElementReader& item)
+{
+    const std::string fromAttribute = item.attr("NAME");
+    if (!fromAttribute.empty())
+        return QString::fromStdString(fromAttribute);
+    const pugi::xml_node nameElement = item.element().find_node(
+        [](pugi::xml_node node) { return node.type() == pugi::node_element && std::strcmp(node.name(), "NAME") == 0; });
+    if (!nameElement)
+        return {};
+    return QString::fromStdString(std::string(TallyValues::trim(XmlElementReader::textContent(nameElement))));
+}
+
+} // namespace
+
+StockSnapshotReader::Year StockSnapshotReader::read(const QString& answer)
+{
+    const TallyAnswerDocument document(answer);
+    Year year;
+    document.forEachElement("STOCKITEM", [&year](pugi::xml_node element) {
+        ++year.itemCount;
+        const XmlElementReader item(element, TagForms::ExactThenUpper);
+        const QString name = itemName(item);
+        if (name.isEmpty())
+            return;
+        const StockSnapshot snapshot = StockSnapshot::fromFigures(
+            TallyValues::_parseAmount(item.txt("OPENINGBALANCE")), TallyValues::_parseAmount(item.txt("OPENINGVALUE")),
+            TallyValues::_parseAmount(item.txt("CLOSINGBALANCE")), TallyValues::_parseAmount(item.txt("CLOSINGVALUE")));
+        if (snapshot.isEmpty())
+            return;
+        year.snapshots.emplace_back(name, snapshot);
+    });
+    return year;
+}
