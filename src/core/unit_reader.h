@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/master_records.h"
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+// Reads the unit collection answer into "units" records.
+class UnitReader
+{
+public:
+    // Units with an AlterID above checkpoint, in answer order. Throws
+    // BridgeError on malformed XML.
+    static MasterRecords read(std::string_view answer, qint64 checkpoint);
+
+    // The NAME attribute, else the first direct NAME child; "" when neither.
+    static std::string unitName(pugi::xml_node element);
+};
