@@ -1,0 +1,40 @@
+#include "core/group_reader.h"
+
+#include <algorithm>
+
+#include "core/json_writer.h"
+#include "core/tally_values.h"
+#include "core/tally_xml_answer.h"
+#include "core/xml_element_reader.h"
+
+MasterBatch GroupReader::read(const QString& answer, qint64 checkpoint)
+{
+    const TallyXmlAnswer document(answer);
+    MasterBatch batch;
+    batch.highest = checkpoint;
+    JsonWriter writer;
+    for (const pugi::xml_node group : TallyXmlAnswer::elementsNamed(document.root(), "GROUP")) {
+        const XmlElementReader reader(group, TagForms::ExactThenLowerThenUpper);
+        std::string name = reader.attr("NAME");
+        if (name.empty()) {
+            const pugi::xml_node nameElement = TallyXmlAnswer::firstElementNamed(group, "NAME");
+            if (nameElement)
+                name = TallyValues::_clean(XmlElementReader::textContent(nameElement));
+        }
+        if (name.empty())
+            continue;
+        const qint64 alterId = reader.firstInteger("ALTERID", "ALTER_ID");
+        if (alterId <= checkpoint)
+            continue;
+        batch.highest = std::max(batch.highest, alterId);
+        writer.beginObject();
+        writer.field("tally_guid", reader.txt("GUID"));
+        writer.field("name", name);
+        writer.field("parent", TallyValues::_cleanParent(reader.txt("PARENT")));
+        writer.field("master_id", reader.firstInteger("MASTERID", "MASTER_ID"));
+        writer.field("alter_id", alterId);
+        writer.endObject();
+        batch.records.push_back(writer.take());
+    }
+    return batch;
+}

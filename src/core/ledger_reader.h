@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/master_batch.h"
+#include "core/round_off_map.h"
+#include "core/tally_xml_answer.h"
+
+#include <QString>
+#include <pugixml.hpp>
+#include <vector>
+
+// Reads the answer of the inline ledger report into "ledgers" records. The
+// answer is parsed once on construction; the records are written when the
+// round-off settings, which come from a second request, are known.
+class LedgerReader
+{
+public:
+    // Throws BridgeError when the answer is not well-formed XML.
+    explicit LedgerReader(const QString& answer);
+
+    // Every LEDGER line of the answer, named or not.
+    qsizetype lineCount() const { return qsizetype(_lines.size()); }
+
+    // Records of the named ledgers: all of them when checkpoint is 0 (lines
+    // without an alter id included), else those with an alter id above it.
+    MasterBatch read(qint64 checkpoint, const RoundOffMap& roundOff) const;
+
+private:
+    TallyXmlAnswer _answer;
+    std::vector<pugi::xml_node> _lines;
+};

@@ -1,0 +1,34 @@
+#include "core/round_off_reader.h"
+
+#include "core/decimal_text.h"
+#include "core/tally_values.h"
+#include "core/tally_xml_answer.h"
+#include "core/xml_element_reader.h"
+
+namespace {
+
+bool isNotApplicable(const std::string& method)
+{
+    return QString::fromStdString(method).compare(QLatin1String("not applicable"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+RoundOffMap RoundOffReader::read(const QString& answer)
+{
+    const TallyXmlAnswer document(answer);
+    RoundOffMap map;
+    for (const pugi::xml_node line : TallyXmlAnswer::elementsNamed(document.root(), "LED")) {
+        const XmlElementReader reader(line, TagForms::Exact);
+        std::string name = reader.txt("NAME");
+        if (name.empty())
+            continue;
+        RoundOffMap::Setting setting;
+        setting.method = reader.txt("RMETHOD");
+        if (isNotApplicable(setting.method))
+            setting.method.clear();
+        setting.limit = DecimalText::read(reader.txt("RLIMIT")).value_or(0.0);
+        map.insert(name, std::move(setting));
+    }
+    return map;
+}
