@@ -83,7 +83,9 @@ void RealtimeHandlers::_connect(const httplib::Request& req, httplib::Response& 
     state->seen = _hub.state();
 
     res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider("application/json", [this, state](size_t, httplib::DataSink& sink) {
+    // Not "application/json": the HTTP layer gzips JSON for clients that
+    // accept it, and the compressor would hold the lines back until the end.
+    res.set_chunked_content_provider("application/x-ndjson", [this, state](size_t, httplib::DataSink& sink) {
         if (!state->greeted) {
             state->greeted = true;
             ApiReply::Json connect;

@@ -312,8 +312,10 @@ void TestCloudSim::bulkImportReplacesTheCompany()
     const auto answer = _client->call("POST", "/api/sync/bulk-import", CloudSimClient::gzip(document), token,
                                       {{"Content-Encoding", "gzip"}, {"X-Bridge-ID", "bridge-1"}});
     QCOMPARE(answer.status, 200);
-    const QJsonArray logged = _client->get("/__admin/requests?path=/api/sync/bulk-import").json.value("data").toArray();
-    QCOMPARE(logged.size(), 1);
+    // The log is written just after the answer went out.
+    QJsonArray logged;
+    QTRY_VERIFY((logged = _client->get("/__admin/requests?path=/api/sync/bulk-import").json.value("data").toArray())
+                    .size() == 1);
     QCOMPARE(_text(logged[0].toObject(), "content_encoding"), QStringLiteral("gzip"));
     QCOMPARE(_text(logged[0].toObject(), "x_bridge_id"), QStringLiteral("bridge-1"));
     const QJsonObject stats = answer.data().value("stats").toObject();
@@ -464,12 +466,17 @@ void TestCloudSim::eventStreamDeliversCommands()
     // What the stream carried counts as taken.
     QCOMPARE(_client->post(QStringLiteral("/api/relay/%1/claim").arg(id), {}, token).status, 404);
 
-    // The operator asks streams to reconnect; the event names the last id sent on it.
-    QTimer::singleShot(300, [&] { _client->post("/__admin/relay/reconnect", {}); });
-    const QByteArray again = _client->readStream("GET", QStringLiteral("/api/relay/stream?last_id=%1").arg(id), {},
-                                                 token, [](const QByteArray& text) {
-                                                     return text.contains("event: reconnect") && text.endsWith("\n\n");
-                                                 });
+    // The operator asks open streams to reconnect (once this one is open);
+    // the event names the last id sent on it.
+    bool asked = false;
+    const QByteArray again = _client->readStream(
+        "GET", QStringLiteral("/api/relay/stream?last_id=%1").arg(id), {}, token, [&](const QByteArray& text) {
+            if (!asked && text.startsWith(": keep-alive\n\n")) {
+                asked = true;
+                QTimer::singleShot(0, [&] { _client->post("/__admin/relay/reconnect", {}); });
+            }
+            return text.contains("event: reconnect") && text.endsWith("\n\n");
+        });
     QVERIFY2(again.contains(QStringLiteral("event: reconnect\ndata: {\"last_id\":%1}\n\n").arg(id).toUtf8()),
              again.constData());
 }
@@ -487,10 +494,16 @@ void TestCloudSim::realtimeChannelAnnouncesJobs()
         _client->post("/__admin/relay/enqueue", {{"account_id", "acc-demo-1"}, {"company_name", "Acme"},
                                                  {"type", "syncMasters"}});
     });
-    QTimer::singleShot(1800, [&] { _client->post("/__admin/realtime", {{"enabled", false}}); });
+    // Switched off once the job was announced and a ping followed it.
+    bool switchedOffAsked = false;
     const QByteArray body =
         QJsonDocument(QJsonObject{{"token", channel.value("token")}}).toJson(QJsonDocument::Compact);
-    const QByteArray stream = _client->readStream("POST", url, body, {}, [](const QByteArray& text) {
+    const QByteArray stream = _client->readStream("POST", url, body, {}, [&](const QByteArray& text) {
+        const int announced = text.indexOf("\"pub\"");
+        if (!switchedOffAsked && announced >= 0 && text.indexOf("\n{}\n", announced) >= 0) {
+            switchedOffAsked = true;
+            QTimer::singleShot(0, [&] { _client->post("/__admin/realtime", {{"enabled", false}}); });
+        }
         return text.contains("\"disconnect\"") && text.endsWith("\n");
     });
 
