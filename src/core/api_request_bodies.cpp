@@ -61,8 +61,9 @@ ApiRequestBodies::Json ApiRequestBodies::otpSelect(const QString& selectToken, c
 }
 
 ApiRequestBodies::Json ApiRequestBodies::heartbeat(const QStringList& activeCompanies,
-                                                   const QStringList& allCompanies, const QString& machineName,
-                                                   bool tallyConnected, const QStringList& syncedCompanies)
+                                                   const QStringList& allCompanies,
+                                                   const QString& machineName, bool tallyConnected,
+                                                   const QStringList& syncedCompanies)
 {
     Json body = Json::object();
     body["machine_name"] = machineName.toStdString();

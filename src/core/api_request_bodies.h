@@ -14,13 +14,16 @@ public:
 
     static Json otpRequest(const QString& phone);
     static Json otpVerify(const QString& phone, const QString& code, const std::optional<QString>& accountId,
-                          const std::optional<QString>& bridgeId, const std::optional<QString>& deviceFingerprint,
+                          const std::optional<QString>& bridgeId,
+                          const std::optional<QString>& deviceFingerprint,
                           const std::optional<QString>& machineName);
     static Json otpSelect(const QString& selectToken, const QString& accountId,
-                          const std::optional<QString>& bridgeId, const std::optional<QString>& deviceFingerprint,
+                          const std::optional<QString>& bridgeId,
+                          const std::optional<QString>& deviceFingerprint,
                           const std::optional<QString>& machineName);
     static Json heartbeat(const QStringList& activeCompanies, const QStringList& allCompanies,
-                          const QString& machineName, bool tallyConnected, const QStringList& syncedCompanies);
+                          const QString& machineName, bool tallyConnected,
+                          const QStringList& syncedCompanies);
     static Json relayResult(const std::optional<QString>& errorText, const std::optional<QString>& answerText,
                             bool success);
 

@@ -55,18 +55,19 @@ ApiResponseReader::Json ApiResponseReader::read(int status, const QByteArray& bo
     const QString text = decodeUtf8(body);
     Json answer = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (answer.is_discarded() || !answer.is_object())
-        throw ApiException(QStringLiteral("Invalid JSON response (status %1): %2").arg(status).arg(snippet(text)),
-                           status);
+        throw ApiException(
+            QStringLiteral("Invalid JSON response (status %1): %2").arg(status).arg(snippet(text)), status);
 
     if (status == 401) {
         if (sessionCode(answer) == ApiException::sessionSuperseded)
             throw ApiException(ApiResponseReader::text(answer, "message")
                                    .value_or(QStringLiteral("Signed in on another machine.")),
                                401, ApiException::sessionSuperseded);
-        throw ApiException(ApiResponseReader::text(answer, "message").value_or(QStringLiteral("Unauthorized")),
-                           401);
+        throw ApiException(
+            ApiResponseReader::text(answer, "message").value_or(QStringLiteral("Unauthorized")), 401);
     }
     if (status < 400)
         return answer;
-    throw ApiException(ApiResponseReader::text(answer, "message").value_or(QStringLiteral("API error")), status);
+    throw ApiException(ApiResponseReader::text(answer, "message").value_or(QStringLiteral("API error")),
+                       status);
 }

@@ -24,7 +24,8 @@ public:
                                          CRYPTPROTECT_UI_FORBIDDEN, &output);
         SecureZeroMemory(plain.data(), size_t(plain.size()));
         if (!ok)
-            throw BridgeError(QStringLiteral("Windows data protection failed (error %1)").arg(GetLastError()));
+            throw BridgeError(
+                QStringLiteral("Windows data protection failed (error %1)").arg(GetLastError()));
         const QByteArray encrypted(reinterpret_cast<const char*>(output.pbData), int(output.cbData));
         LocalFree(output.pbData);
         co_return QString::fromLatin1(encrypted.toBase64());
@@ -32,16 +33,17 @@ public:
 
     QCoro::Task<QString> unprotect(QString protectedText) override
     {
-        const auto decoded = QByteArray::fromBase64Encoding(protectedText.toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(protectedText.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             throw BridgeError(QStringLiteral("The protected value is damaged"));
         QByteArray encrypted = decoded.decoded;
         DATA_BLOB input{DWORD(encrypted.size()), reinterpret_cast<BYTE*>(encrypted.data())};
         DATA_BLOB output{0, nullptr};
-        if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output))
-            throw BridgeError(
-                QStringLiteral("Windows data protection could not unlock the value (error %1)").arg(GetLastError()));
+        if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                                &output))
+            throw BridgeError(QStringLiteral("Windows data protection could not unlock the value (error %1)")
+                                  .arg(GetLastError()));
         QString secret = QString::fromUtf8(reinterpret_cast<const char*>(output.pbData), int(output.cbData));
         SecureZeroMemory(output.pbData, output.cbData);
         LocalFree(output.pbData);

@@ -46,8 +46,7 @@ bool keyringMissing(QKeychain::Error error)
            error == QKeychain::OtherError;
 }
 
-template <typename JobType>
-QCoro::Task<bool> runJob(JobType& job)
+template <typename JobType> QCoro::Task<bool> runJob(JobType& job)
 {
     auto done = qCoro(&job, &QKeychain::Job::finished, keyringLimit);
     job.start();
@@ -72,14 +71,16 @@ QByteArray SodiumSecretProtector::_fileKey(bool create) const
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            struct stat info {};
+            struct stat info
+            {
+            };
             QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
             const bool statOk = ::fstat(fd, &info) == 0;
             const ssize_t got = ::read(fd, key.data(), size_t(key.size()));
             ::close(fd);
             if (!statOk || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-                throw BridgeError(QStringLiteral("The token key file %1 is not this user's own file")
-                                      .arg(keyFilePath()));
+                throw BridgeError(
+                    QStringLiteral("The token key file %1 is not this user's own file").arg(keyFilePath()));
             if ((info.st_mode & 077) != 0) {
                 wipe(key);
                 // Others could have read it, so it no longer protects anything.
@@ -106,8 +107,8 @@ QByteArray SodiumSecretProtector::_fileKey(bool create) const
             throw BridgeError(QStringLiteral("The token key file %1 cannot be created").arg(keyFilePath()));
         }
         QByteArray key = randomKey();
-        const bool written = ::write(out, key.constData(), size_t(key.size())) == ssize_t(key.size()) &&
-                             ::fsync(out) == 0;
+        const bool written =
+            ::write(out, key.constData(), size_t(key.size())) == ssize_t(key.size()) && ::fsync(out) == 0;
         ::close(out);
         if (!written) {
             ::unlink(path.constData());
@@ -132,7 +133,8 @@ QCoro::Task<std::optional<QByteArray>> SodiumSecretProtector::_keyringKey(bool c
     if (read.error() != QKeychain::NoError && read.error() != QKeychain::EntryNotFound) {
         if (keyringMissing(read.error()))
             co_return std::nullopt;
-        throw BridgeError(QStringLiteral("The desktop keyring refused the token key: %1").arg(read.errorString()));
+        throw BridgeError(
+            QStringLiteral("The desktop keyring refused the token key: %1").arg(read.errorString()));
     }
     if (!create)
         throw BridgeError(QStringLiteral("The desktop keyring holds no token key"));
@@ -148,7 +150,8 @@ QCoro::Task<std::optional<QByteArray>> SodiumSecretProtector::_keyringKey(bool c
         wipe(key);
         if (keyringMissing(write.error()))
             co_return std::nullopt;
-        throw BridgeError(QStringLiteral("The desktop keyring refused the token key: %1").arg(write.errorString()));
+        throw BridgeError(
+            QStringLiteral("The desktop keyring refused the token key: %1").arg(write.errorString()));
     }
     co_return key;
 }
@@ -167,11 +170,13 @@ QCoro::Task<QString> SodiumSecretProtector::protect(QString secret)
     }
 
     QByteArray plain = secret.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
+                      Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          quint64(plain.size()), nonce, reinterpret_cast<const unsigned char*>(key.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), quint64(plain.size()),
+                          nonce, reinterpret_cast<const unsigned char*>(key.constData()));
     wipe(plain);
     wipe(key);
     if (keyringKey)
@@ -186,7 +191,8 @@ QCoro::Task<QString> SodiumSecretProtector::unprotect(QString protectedText)
     if (protectedText.startsWith(keyringTag)) {
         std::optional<QByteArray> keyringKey = co_await _keyringKey(false);
         if (!keyringKey)
-            throw BridgeError(QStringLiteral("The desktop keyring that holds the token key is not available"));
+            throw BridgeError(
+                QStringLiteral("The desktop keyring that holds the token key is not available"));
         key = *keyringKey;
         wipe(*keyringKey);
     } else if (protectedText.startsWith(fileTag)) {
@@ -207,7 +213,8 @@ QCoro::Task<QString> SodiumSecretProtector::unprotect(QString protectedText)
     QByteArray plain(sealed->size() - overhead, Qt::Uninitialized);
     const int opened = crypto_secretbox_open_easy(
         reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-        quint64(sealed->size() - crypto_secretbox_NONCEBYTES), nonce, reinterpret_cast<const unsigned char*>(key.constData()));
+        quint64(sealed->size() - crypto_secretbox_NONCEBYTES), nonce,
+        reinterpret_cast<const unsigned char*>(key.constData()));
     wipe(key);
     if (opened != 0)
         throw BridgeError(QStringLiteral("The protected value cannot be opened with this user's key"));

@@ -84,13 +84,15 @@ public:
     static QCoro::Task<SyncResult> syncVoucherTypes(QString company, Json types);
     static QCoro::Task<SyncResult> syncVouchers(QString company, Json vouchers, qint64 alterId);
     static QCoro::Task<void> syncBills(QString company, Json bills);
-    static QCoro::Task<void> syncFinancialReports(QString company, Json reports, QString fromDate, QString toDate);
+    static QCoro::Task<void> syncFinancialReports(QString company, Json reports, QString fromDate,
+                                                  QString toDate);
     // 0 on any failure (logged): the collection then counts as never synced.
     static QCoro::Task<qint64> getCheckpoint(QString company, QString collection);
-    static QCoro::Task<void> updateCheckpoint(QString company, QString collection, qint64 alterId, qint64 count);
+    static QCoro::Task<void> updateCheckpoint(QString company, QString collection, qint64 alterId,
+                                              qint64 count);
     // false on any failure (logged).
-    static QCoro::Task<bool> heartbeat(QStringList activeCompanies, QStringList allCompanies, QString machineName,
-                                       bool tallyConnected, QStringList syncedCompanies);
+    static QCoro::Task<bool> heartbeat(QStringList activeCompanies, QStringList allCompanies,
+                                       QString machineName, bool tallyConnected, QStringList syncedCompanies);
     static QCoro::Task<std::vector<Json>> getCompanies();
     // Failures are ignored.
     static QCoro::Task<void> notifyDataChanged(QString company, QString entity);

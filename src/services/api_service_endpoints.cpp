@@ -55,8 +55,8 @@ QCoro::Task<SyncResult> ApiService::_upload(QString path, QString company, const
 
 QCoro::Task<SyncResult> ApiService::syncGroups(QString company, Json groups, qint64 alterId)
 {
-    co_return co_await _upload(QStringLiteral("/api/sync/groups"), company, "groups", std::move(groups), alterId,
-                               false);
+    co_return co_await _upload(QStringLiteral("/api/sync/groups"), company, "groups", std::move(groups),
+                               alterId, false);
 }
 
 QCoro::Task<SyncResult> ApiService::syncLedgers(QString company, Json ledgers, qint64 alterId)
@@ -67,8 +67,8 @@ QCoro::Task<SyncResult> ApiService::syncLedgers(QString company, Json ledgers, q
 
 QCoro::Task<SyncResult> ApiService::syncStockItems(QString company, Json items, qint64 alterId)
 {
-    co_return co_await _upload(QStringLiteral("/api/sync/stock-items"), company, "stock_items", std::move(items),
-                               alterId, true);
+    co_return co_await _upload(QStringLiteral("/api/sync/stock-items"), company, "stock_items",
+                               std::move(items), alterId, true);
 }
 
 QCoro::Task<qint64> ApiService::syncLedgerBalances(QString company, Json balances)
@@ -113,7 +113,8 @@ QCoro::Task<void> ApiService::syncBills(QString company, Json bills)
     co_await _post(QStringLiteral("/api/sync/bills"), std::move(body), true, uploadTimeout);
 }
 
-QCoro::Task<void> ApiService::syncFinancialReports(QString company, Json reports, QString fromDate, QString toDate)
+QCoro::Task<void> ApiService::syncFinancialReports(QString company, Json reports, QString fromDate,
+                                                   QString toDate)
 {
     Json body = envelope(company);
     body["from_date"] = fromDate.toStdString();
@@ -138,7 +139,8 @@ QCoro::Task<qint64> ApiService::getCheckpoint(QString company, QString collectio
     co_return 0;
 }
 
-QCoro::Task<void> ApiService::updateCheckpoint(QString company, QString collection, qint64 alterId, qint64 count)
+QCoro::Task<void> ApiService::updateCheckpoint(QString company, QString collection, qint64 alterId,
+                                               qint64 count)
 {
     Json body = envelope(company);
     body["collection"] = collection.toStdString();
@@ -147,8 +149,8 @@ QCoro::Task<void> ApiService::updateCheckpoint(QString company, QString collecti
     co_await _put(QStringLiteral("/api/sync/checkpoint"), std::move(body));
 }
 
-QCoro::Task<bool> ApiService::heartbeat(QStringList activeCompanies, QStringList allCompanies, QString machineName,
-                                        bool tallyConnected, QStringList syncedCompanies)
+QCoro::Task<bool> ApiService::heartbeat(QStringList activeCompanies, QStringList allCompanies,
+                                        QString machineName, bool tallyConnected, QStringList syncedCompanies)
 {
     try {
         co_await _post(QStringLiteral("/api/machines/heartbeat"),

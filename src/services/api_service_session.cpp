@@ -113,7 +113,8 @@ QCoro::Task<void> ApiService::_doRefreshJwt(bool expired)
                 throw BridgeError(QStringLiteral("the renewal answer is not a JSON object"));
             std::optional<QString> renewed;
             const auto data = answer.find("data");
-            if (data != answer.end() && data->is_object() && data->contains("token") && !(*data)["token"].is_null())
+            if (data != answer.end() && data->is_object() && data->contains("token") &&
+                !(*data)["token"].is_null())
                 renewed = ApiResponseReader::text(*data, "token");
             else
                 renewed = ApiResponseReader::text(answer, "token");

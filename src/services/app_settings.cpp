@@ -33,7 +33,8 @@ QString settingsFilePath()
         return named;
     }
     if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("settings.ini"));
+        const QString beside =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("settings.ini"));
         if (QFileInfo(beside).isFile())
             return beside;
     }
@@ -60,16 +61,18 @@ QString AppSettings::checkedBaseUrl(const QString& text, const QString& settingN
         trimmed.chop(1);
     const QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw BridgeError(QStringLiteral("Setting %1 is not a web address: \"%2\"").arg(settingName, text));
     if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
         throw BridgeError(QStringLiteral("Setting %1 must be a plain base address without query, fragment or "
                                          "user name: \"%2\"")
                               .arg(settingName, url.toDisplayString(QUrl::RemoveUserInfo)));
     if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
-        throw BridgeError(QStringLiteral("Setting %1 must use https:// (plain http:// is allowed only for this PC's "
-                                         "loopback address): \"%2\"")
-                              .arg(settingName, text));
+        throw BridgeError(
+            QStringLiteral("Setting %1 must use https:// (plain http:// is allowed only for this PC's "
+                           "loopback address): \"%2\"")
+                .arg(settingName, text));
     return trimmed;
 }
 

@@ -25,8 +25,8 @@ QCoro::Task<int> CompaniesCommand::run(QStringList)
                 const QString value = ApiResponseReader::text(company, key).value_or(QString());
                 return value.isEmpty() ? fallback : value;
             };
-            out() << field("company_name", QString()) << '\t' << field("bridge_id", QStringLiteral("-")) << '\t'
-                  << field("machine_name", QStringLiteral("-")) << '\t'
+            out() << field("company_name", QString()) << '\t' << field("bridge_id", QStringLiteral("-"))
+                  << '\t' << field("machine_name", QStringLiteral("-")) << '\t'
                   << field("machine_status", QStringLiteral("unknown")) << '\n';
         }
         out().flush();

@@ -31,7 +31,8 @@ std::optional<QString> chooseAccount(const Json& memberships, const std::optiona
         for (const Json& membership : memberships)
             if (membership.is_object())
                 choices.append({ApiResponseReader::text(membership, "account_id").value_or(QString()),
-                                ApiResponseReader::text(membership, "account_label").value_or(QStringLiteral("Business"))});
+                                ApiResponseReader::text(membership, "account_label")
+                                    .value_or(QStringLiteral("Business"))});
     if (wanted)
         return *wanted;
     if (choices.isEmpty())
@@ -70,28 +71,30 @@ QCoro::Task<int> SignInCommand::run(QStringList arguments)
         const std::optional<QString> pcName = preferences.get(QStringLiteral("pc_name"));
         const QString machineGuid = co_await MachineIdentity::machineGuid();
 
-        Json answer = co_await ApiService::otpVerifyBridge(phone->trimmed(), code, storedAccount, storedBridge,
-                                                           machineGuid, pcName);
+        Json answer = co_await ApiService::otpVerifyBridge(phone->trimmed(), code, storedAccount,
+                                                           storedBridge, machineGuid, pcName);
         if (answer.value("needs_selection", Json()) == Json(true)) {
-            const std::optional<QString> account =
-                chooseAccount(answer.value("memberships", Json()), option(arguments, QStringLiteral("--account")),
-                              out());
+            const std::optional<QString> account = chooseAccount(
+                answer.value("memberships", Json()), option(arguments, QStringLiteral("--account")), out());
             if (!account) {
                 err() << "No business chosen; not signed in.\n";
                 err().flush();
                 co_return 1;
             }
             const QString selectToken = ApiResponseReader::text(answer, "select_token").value_or(QString());
-            answer = co_await ApiService::otpSelectBridge(selectToken, *account, storedBridge, machineGuid, pcName);
+            answer = co_await ApiService::otpSelectBridge(selectToken, *account, storedBridge, machineGuid,
+                                                          pcName);
         }
 
         const QString token = ApiResponseReader::text(answer, "token").value_or(QString());
         if (token.isEmpty())
             throw BridgeError(QStringLiteral("No token returned."));
         const auto userMember = answer.find("user");
-        const Json user = userMember != answer.end() && userMember->is_object() ? *userMember : Json::object();
-        const QString accountId = ApiResponseReader::text(user, "account_id")
-                                      .value_or(ApiResponseReader::text(user, "bridge_id").value_or(QString()));
+        const Json user =
+            userMember != answer.end() && userMember->is_object() ? *userMember : Json::object();
+        const QString accountId =
+            ApiResponseReader::text(user, "account_id")
+                .value_or(ApiResponseReader::text(user, "bridge_id").value_or(QString()));
 
         co_await ApiService::setJwtToken(token);
         if (!accountId.isEmpty())
@@ -105,8 +108,8 @@ QCoro::Task<int> SignInCommand::run(QStringList arguments)
         preferences.set(QStringLiteral("bridge_id"), bridgeId);
         ApiService::bridgeId = bridgeId;
 
-        out() << "Signed in: account " << (accountId.isEmpty() ? QStringLiteral("-") : accountId) << ", bridge "
-              << bridgeId << '\n';
+        out() << "Signed in: account " << (accountId.isEmpty() ? QStringLiteral("-") : accountId)
+              << ", bridge " << bridgeId << '\n';
         out().flush();
         co_return 0;
     } catch (const ApiException& error) {

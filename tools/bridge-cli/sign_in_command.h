@@ -8,6 +8,9 @@ class SignInCommand : public CliCommand
 {
 public:
     QString name() const override { return QStringLiteral("sign-in"); }
-    QString usage() const override { return QStringLiteral("sign-in --phone NUMBER [--code CODE] [--account ID]"); }
+    QString usage() const override
+    {
+        return QStringLiteral("sign-in --phone NUMBER [--code CODE] [--account ID]");
+    }
     QCoro::Task<int> run(QStringList arguments) override;
 };

@@ -12,7 +12,8 @@ inline QString tokenExpiringAt(qint64 exp, const QByteArray& marker = "a")
 {
     const QByteArray payload = "{\"exp\":" + QByteArray::number(exp) + ",\"sub\":\"" + marker + "\"}";
     return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") +
-           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QString::fromLatin1(
+               payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            QStringLiteral(".c2lnbmF0dXJl");
 }
 

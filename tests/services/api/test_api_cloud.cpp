@@ -66,14 +66,16 @@ private:
     void _fault(const Json& fault) { _admin("POST", QStringLiteral("/__admin/faults"), fault); }
 
     // Signs in the way the sign-in screen does; returns the verify answer.
-    Json _signIn(const QString& phone, const QString& fingerprint, std::optional<QString> accountId = std::nullopt,
+    Json _signIn(const QString& phone, const QString& fingerprint,
+                 std::optional<QString> accountId = std::nullopt,
                  std::optional<QString> bridgeId = std::nullopt)
     {
         if (!awaitTask(ApiService::otpRequest(phone), 10000).ok())
             return Json();
-        const auto verified = awaitTask(
-            ApiService::otpVerifyBridge(phone, code, accountId, bridgeId, fingerprint, QStringLiteral("PC ") + fingerprint),
-            10000);
+        const auto verified =
+            awaitTask(ApiService::otpVerifyBridge(phone, code, accountId, bridgeId, fingerprint,
+                                                  QStringLiteral("PC ") + fingerprint),
+                      10000);
         if (!verified.ok())
             return Json();
         const Json answer = *verified.value;
@@ -140,21 +142,21 @@ private slots:
         const Json answer = _signIn(multiPhone, QStringLiteral("fp-multi"));
         QCOMPARE(answer.value("needs_selection", false), true);
         QCOMPARE(answer["memberships"].size(), size_t(2));
-        const auto selected = awaitTask(
-            ApiService::otpSelectBridge(QString::fromStdString(answer.value("select_token", "")),
-                                        QStringLiteral("acc-multi-2"), std::nullopt, QStringLiteral("fp-multi"),
-                                        std::nullopt),
-            10000);
+        const auto selected =
+            awaitTask(ApiService::otpSelectBridge(QString::fromStdString(answer.value("select_token", "")),
+                                                  QStringLiteral("acc-multi-2"), std::nullopt,
+                                                  QStringLiteral("fp-multi"), std::nullopt),
+                      10000);
         QVERIFY2(selected.ok(), qPrintable(selected.errorText()));
         QCOMPARE((*selected.value)["user"]["account_id"].get<std::string>(), std::string("acc-multi-2"));
         QVERIFY(!selected.value->value("token", "").empty());
 
         // A select token works once.
-        const auto again = awaitTask(
-            ApiService::otpSelectBridge(QString::fromStdString(answer.value("select_token", "")),
-                                        QStringLiteral("acc-multi-2"), std::nullopt, QStringLiteral("fp-multi"),
-                                        std::nullopt),
-            10000);
+        const auto again =
+            awaitTask(ApiService::otpSelectBridge(QString::fromStdString(answer.value("select_token", "")),
+                                                  QStringLiteral("acc-multi-2"), std::nullopt,
+                                                  QStringLiteral("fp-multi"), std::nullopt),
+                      10000);
         QCOMPARE(apiErrorOf(again.error).value_or(ApiException({}, 0)).statusCode(), 400);
     }
 
@@ -183,11 +185,15 @@ private slots:
         _fault({{"path", "/api/companies"}, {"status", 502}, {"non_json", true}, {"times", 1}});
         error = apiErrorOf(awaitTask(ApiService::getCompanies(), 10000).error);
         QVERIFY(error);
-        QCOMPARE(error->message(), QStringLiteral("Invalid JSON response (status 502): <html> <body> <h1>502 Bad "
-                                                  "Gateway</h1> </body> </html> "));
+        QCOMPARE(error->message(),
+                 QStringLiteral("Invalid JSON response (status 502): <html> <body> <h1>502 Bad "
+                                "Gateway</h1> </body> </html> "));
         QCOMPARE(error->statusCode(), 502);
 
-        _fault({{"path", "/api/companies"}, {"status", 401}, {"body", R"({"success":false,"message":"Token revoked"})"}, {"times", 1}});
+        _fault({{"path", "/api/companies"},
+                {"status", 401},
+                {"body", R"({"success":false,"message":"Token revoked"})"},
+                {"times", 1}});
         error = apiErrorOf(awaitTask(ApiService::getCompanies(), 10000).error);
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Token revoked"));
@@ -196,7 +202,10 @@ private slots:
         QCOMPARE(_currentToken(), token);
         QCOMPARE(_superseded, 0);
 
-        _fault({{"path", "/api/companies"}, {"status", 403}, {"body", R"({"success":false,"message":"Not your account"})"}, {"times", 1}});
+        _fault({{"path", "/api/companies"},
+                {"status", 403},
+                {"body", R"({"success":false,"message":"Not your account"})"},
+                {"times", 1}});
         error = apiErrorOf(awaitTask(ApiService::getCompanies(), 10000).error);
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Not your account"));
@@ -206,7 +215,8 @@ private slots:
         _fault({{"path", "/api/companies"}, {"drop", true}, {"times", 1}});
         error = apiErrorOf(awaitTask(ApiService::getCompanies(), 10000).error);
         QVERIFY(error);
-        QVERIFY2(error->message().startsWith(QStringLiteral("Network error: ")), qPrintable(error->message()));
+        QVERIFY2(error->message().startsWith(QStringLiteral("Network error: ")),
+                 qPrintable(error->message()));
         QCOMPARE(error->statusCode(), 0);
 
         ApiService::setBaseUrl(closedPortUrl());
@@ -237,7 +247,8 @@ private slots:
                     .ok());
 
         // Upload endpoints answer with errors.code ...
-        auto error = apiErrorOf(awaitTask(ApiService::syncGroups(QStringLiteral("Demo Co"), Json::array(), 5), 10000).error);
+        auto error = apiErrorOf(
+            awaitTask(ApiService::syncGroups(QStringLiteral("Demo Co"), Json::array(), 5), 10000).error);
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Signed in on another machine."));
         QCOMPARE(error->statusCode(), 401);
@@ -299,9 +310,11 @@ private slots:
     {
         const Json answer = _signIn(demoPhone, QStringLiteral("fp-heartbeat"));
         const QString bridge = QString::fromStdString(answer.value("bridge_id", ""));
-        QVERIFY(awaitTask(ApiService::heartbeat({"Demo Co"}, {}, QStringLiteral("Front desk"), true, {}), 10000).value.value_or(false));
-        QVERIFY(awaitTask(ApiService::heartbeat({"Demo Co"}, {"Demo Co", "Closed Co"}, QStringLiteral("Front desk"),
-                                                false, {"Demo Co"}),
+        QVERIFY(
+            awaitTask(ApiService::heartbeat({"Demo Co"}, {}, QStringLiteral("Front desk"), true, {}), 10000)
+                .value.value_or(false));
+        QVERIFY(awaitTask(ApiService::heartbeat({"Demo Co"}, {"Demo Co", "Closed Co"},
+                                                QStringLiteral("Front desk"), false, {"Demo Co"}),
                           10000)
                     .value.value_or(false));
         const Json rows = _admin("GET", QStringLiteral("/__admin/heartbeats?account_id=acc-demo-1"))["data"];
@@ -319,8 +332,12 @@ private slots:
         QCOMPARE(second["synced_companies"].dump(), std::string(R"(["Demo Co"])"));
 
         ApiService::setBaseUrl(closedPortUrl());
-        QCOMPARE(awaitTask(ApiService::heartbeat({"Demo Co"}, {}, QStringLiteral("x"), true, {}), 10000).value, std::optional<bool>(false));
-        QCOMPARE(_diag.last(), QStringLiteral("[ApiService] Heartbeat failed: ApiException[0]: Network error: Connection refused"));
+        QCOMPARE(
+            awaitTask(ApiService::heartbeat({"Demo Co"}, {}, QStringLiteral("x"), true, {}), 10000).value,
+            std::optional<bool>(false));
+        QCOMPARE(_diag.last(),
+                 QStringLiteral(
+                     "[ApiService] Heartbeat failed: ApiException[0]: Network error: Connection refused"));
     }
 
     void uploadsCheckpointsAndCompanyList()
@@ -334,10 +351,14 @@ private slots:
         QCOMPARE(int(result.value->failed.size()), 1);
         QCOMPARE(result.value->checkpoint, 812);
 
-        QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("ledgers"), 812, 1), 10000).ok());
-        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("ledgers")), 10000).value, std::optional<qint64>(812));
-        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("vouchers")), 10000).value, std::optional<qint64>(0));
-        QCOMPARE(awaitTask(ApiService::syncLedgerBalances(company, Json::array()), 10000).value, std::optional<qint64>(0));
+        QVERIFY(
+            awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("ledgers"), 812, 1), 10000).ok());
+        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("ledgers")), 10000).value,
+                 std::optional<qint64>(812));
+        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("vouchers")), 10000).value,
+                 std::optional<qint64>(0));
+        QCOMPARE(awaitTask(ApiService::syncLedgerBalances(company, Json::array()), 10000).value,
+                 std::optional<qint64>(0));
 
         const auto companies = awaitTask(ApiService::getCompanies(), 10000);
         QVERIFY(companies.ok());
@@ -350,17 +371,25 @@ private slots:
         QVERIFY(found);
 
         QVERIFY(awaitTask(ApiService::notifyDataChanged(company, QStringLiteral("vouchers")), 10000).ok());
-        const Json notes = _admin("GET", QStringLiteral("/__admin/notifications?account_id=acc-demo-1"))["data"];
+        const Json notes =
+            _admin("GET", QStringLiteral("/__admin/notifications?account_id=acc-demo-1"))["data"];
         QCOMPARE(notes.back()["entity"].get<std::string>(), std::string("vouchers"));
 
-        _fault({{"path", "/api/sync/stock-items"}, {"status", 200}, {"body", R"({"data":{"synced":"lots"}})"}, {"times", 1}});
+        _fault({{"path", "/api/sync/stock-items"},
+                {"status", 200},
+                {"body", R"({"data":{"synced":"lots"}})"},
+                {"times", 1}});
         const auto malformed = awaitTask(ApiService::syncStockItems(company, Json::array(), 3), 10000);
         QVERIFY(apiErrorOf(malformed.error));
         QVERIFY(malformed.errorText().contains(QStringLiteral("\"synced\" is not an integer")));
 
         ApiService::setBaseUrl(closedPortUrl());
-        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("ledgers")), 10000).value, std::optional<qint64>(0));
-        QCOMPARE(_diag.last(), QStringLiteral("[ApiService] getCheckpoint failed: ApiException[0]: Network error: Connection refused"));
+        QCOMPARE(awaitTask(ApiService::getCheckpoint(company, QStringLiteral("ledgers")), 10000).value,
+                 std::optional<qint64>(0));
+        QCOMPARE(
+            _diag.last(),
+            QStringLiteral(
+                "[ApiService] getCheckpoint failed: ApiException[0]: Network error: Connection refused"));
         QVERIFY(awaitTask(ApiService::notifyDataChanged(company, QStringLiteral("all")), 10000).ok());
     }
 
@@ -369,8 +398,12 @@ private slots:
         _signIn(demoPhone, QStringLiteral("fp-relay"));
         const auto enqueue = [this](const char* label) {
             return _admin("POST", QStringLiteral("/__admin/relay/enqueue"),
-                          Json{{"account_id", "acc-demo-1"}, {"company_name", "Demo Co"}, {"type", "voucher"},
-                               {"label", label}, {"command", "import"}, {"xml_payload", "<ENVELOPE/>"}})["data"]["id"]
+                          Json{{"account_id", "acc-demo-1"},
+                               {"company_name", "Demo Co"},
+                               {"type", "voucher"},
+                               {"label", label},
+                               {"command", "import"},
+                               {"xml_payload", "<ENVELOPE/>"}})["data"]["id"]
                 .get<qint64>();
         };
         const qint64 first = enqueue("Sales 1");
@@ -389,8 +422,10 @@ private slots:
         QVERIFY(again.ok());
         QVERIFY(!again.value->has_value());
 
-        _fault({{"path", QStringLiteral("/api/relay/%1/claim").arg(second).toStdString()}, {"status", 409},
-                {"body", R"({"success":false,"message":"Busy"})"}, {"times", 1}});
+        _fault({{"path", QStringLiteral("/api/relay/%1/claim").arg(second).toStdString()},
+                {"status", 409},
+                {"body", R"({"success":false,"message":"Busy"})"},
+                {"times", 1}});
         const auto conflict = apiErrorOf(awaitTask(ApiService::claimRelayJob(second), 10000).error);
         QVERIFY(conflict);
         QCOMPARE(conflict->statusCode(), 409);
@@ -400,7 +435,10 @@ private slots:
                           10000)
                     .ok());
         QVERIFY(awaitTask(ApiService::claimRelayJob(second), 10000).ok());
-        QVERIFY(awaitTask(ApiService::postRelayResult(second, std::nullopt, QStringLiteral("<RESPONSE/>"), true), 10000).ok());
+        QVERIFY(
+            awaitTask(ApiService::postRelayResult(second, std::nullopt, QStringLiteral("<RESPONSE/>"), true),
+                      10000)
+                .ok());
         const Json jobs = _admin("GET", QStringLiteral("/__admin/relay/jobs?account_id=acc-demo-1"))["data"];
         for (const Json& job : jobs) {
             if (job["id"].get<qint64>() == first) {
@@ -414,7 +452,8 @@ private slots:
             }
         }
 
-        const auto missing = apiErrorOf(awaitTask(ApiService::postRelayResult(999999, std::nullopt, std::nullopt, true), 10000).error);
+        const auto missing = apiErrorOf(
+            awaitTask(ApiService::postRelayResult(999999, std::nullopt, std::nullopt, true), 10000).error);
         QVERIFY(missing);
         QCOMPARE(missing->statusCode(), 404);
     }

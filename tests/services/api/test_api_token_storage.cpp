@@ -30,7 +30,10 @@ private:
         QFile file(Preferences::instance().location());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString _stored() const { return Preferences::instance().get(QStringLiteral("bridge_jwt")).value_or(QString()); }
+    QString _stored() const
+    {
+        return Preferences::instance().get(QStringLiteral("bridge_jwt")).value_or(QString());
+    }
 
 private slots:
     void init()
@@ -96,7 +99,8 @@ private slots:
 
     void unreadableStoredValueMeansSignedOut()
     {
-        Preferences::instance().set(QStringLiteral("bridge_jwt"), ProtectedTokenStore::protectedPrefix + "garbage");
+        Preferences::instance().set(QStringLiteral("bridge_jwt"),
+                                    ProtectedTokenStore::protectedPrefix + "garbage");
         QVERIFY(awaitTask(ApiService::loadStoredJwt(), 5000).ok());
         QVERIFY(!ApiService::hasJwt());
     }
@@ -113,8 +117,8 @@ private slots:
 
         const QFileInfo key(protector.keyFilePath());
         QVERIFY(key.exists());
-        QCOMPARE(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                      QFileDevice::WriteOther),
+        QCOMPARE(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                      QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
         QCOMPARE(key.size(), 32);
 
@@ -123,7 +127,8 @@ private slots:
 
         // Tampering or another user's key: refused, and the message holds no secret.
         QString tampered = *sealed.value;
-        tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        tampered[tampered.size() - 3] =
+            tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
         const auto refused = awaitTask(again.unprotect(tampered), 5000);
         QVERIFY(!refused.ok());
         QVERIFY(!refused.errorText().contains(_token));
@@ -136,13 +141,14 @@ private slots:
         SodiumSecretProtector protector(_env->path() + QStringLiteral("/keys"), false);
         const auto sealed = awaitTask(protector.protect(_token), 5000);
         QVERIFY(sealed.ok());
-        QFile::setPermissions(protector.keyFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadOther);
+        QFile::setPermissions(protector.keyFilePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         QVERIFY(!awaitTask(protector.unprotect(*sealed.value), 5000).ok());
         // Saving again replaces the exposed key by a private one.
         const auto resealed = awaitTask(protector.protect(_token), 5000);
         QVERIFY(resealed.ok());
-        QCOMPARE(QFileInfo(protector.keyFilePath()).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(protector.keyFilePath()).permissions() & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
         QCOMPARE(awaitTask(protector.unprotect(*resealed.value), 5000).value.value_or(QString()), _token);
     }
 
@@ -154,14 +160,16 @@ private slots:
         QVERIFY(awaitTask(ApiService::setJwtToken(_token), 5000).ok());
         QVERIFY(ProtectedTokenStore::isProtectedForm(_stored()));
         QVERIFY(!_preferenceFile().contains(_token.toUtf8()));
-        QVERIFY(QFileInfo::exists(QFileInfo(Preferences::instance().location()).absoluteDir().filePath("token.key")));
+        QVERIFY(QFileInfo::exists(
+            QFileInfo(Preferences::instance().location()).absoluteDir().filePath("token.key")));
         ApiService::resetForTesting();
         QVERIFY(awaitTask(ApiService::loadStoredJwt(), 5000).ok());
         QCOMPARE(awaitTask(ApiService::_getToken(), 5000).value.value_or(QString()), _token);
     }
 
     // Run with ZK_TEST_KEYRING=1 inside a session with an unlocked Secret
-    // Service, e.g. dbus-run-session -- sh -c 'echo pw | gnome-keyring-daemon --unlock; ctest -R token_storage'.
+    // Service, e.g. dbus-run-session -- sh -c 'echo pw | gnome-keyring-daemon --unlock; ctest -R
+    // token_storage'.
     void desktopKeyringRoundTrips()
     {
         if (qEnvironmentVariable("ZK_TEST_KEYRING") != QLatin1String("1"))

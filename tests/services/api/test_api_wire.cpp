@@ -23,7 +23,8 @@ constexpr qint64 hour = 3600;
 
 QList<QByteArray> ourHeaders(const RecordingServer::Request& request)
 {
-    static const QList<QByteArray> ours{"Content-Type", "Content-Encoding", "Accept", "Authorization", "X-Bridge-ID"};
+    static const QList<QByteArray> ours{"Content-Type", "Content-Encoding", "Accept", "Authorization",
+                                        "X-Bridge-ID"};
     QList<QByteArray> names;
     for (const QByteArray& name : request.headerNames())
         for (const QByteArray& known : ours)
@@ -113,7 +114,8 @@ private slots:
         QCOMPARE(request.header("Authorization"), "Bearer " + token.toUtf8());
         if (withBridgeId)
             QCOMPARE(request.header("X-Bridge-ID"), QByteArray("b-77"));
-        QCOMPARE(request.body, method == "GET" ? QByteArray() : QByteArray(R"({"zeta":1,"alpha":[true],"mid":"x"})"));
+        QCOMPARE(request.body,
+                 method == "GET" ? QByteArray() : QByteArray(R"({"zeta":1,"alpha":[true],"mid":"x"})"));
     }
 
     void unauthenticatedPostNeverTouchesTheToken()
@@ -132,22 +134,25 @@ private slots:
     void verifyWithNothingStoredSendsFourMembers()
     {
         _server->script({{200, R"({"success":true,"data":{"token":"t1","needs_selection":false}})"}});
-        const auto outcome = awaitTask(ApiService::otpVerifyBridge(QStringLiteral("9876543210"), QStringLiteral("4321"),
-                                                                   std::nullopt, std::nullopt,
-                                                                   QStringLiteral("machine-guid"), std::nullopt),
-                                       5000);
+        const auto outcome = awaitTask(
+            ApiService::otpVerifyBridge(QStringLiteral("9876543210"), QStringLiteral("4321"), std::nullopt,
+                                        std::nullopt, QStringLiteral("machine-guid"), std::nullopt),
+            5000);
         QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
-        QCOMPARE(QString::fromStdString(outcome.value->dump()), QStringLiteral(R"({"token":"t1","needs_selection":false})"));
-        QCOMPARE(_server->requests().first().body,
-                 QByteArray(R"({"phone":"9876543210","code":"4321","channel":"bridge","device_fingerprint":"machine-guid"})"));
+        QCOMPARE(QString::fromStdString(outcome.value->dump()),
+                 QStringLiteral(R"({"token":"t1","needs_selection":false})"));
+        QCOMPARE(
+            _server->requests().first().body,
+            QByteArray(
+                R"({"phone":"9876543210","code":"4321","channel":"bridge","device_fingerprint":"machine-guid"})"));
     }
 
     void queryIsPercentEncoded()
     {
         _signInWith(tokenExpiringAt(now + 100 * hour));
         _server->script({{200, R"({"data":{"last_alter_id":812}})"}});
-        const auto outcome =
-            awaitTask(ApiService::getCheckpoint(QStringLiteral("A+B & Co=1"), QStringLiteral("ledgers")), 5000);
+        const auto outcome = awaitTask(
+            ApiService::getCheckpoint(QStringLiteral("A+B & Co=1"), QStringLiteral("ledgers")), 5000);
         QCOMPARE(outcome.value.value_or(-1), 812);
         QCOMPARE(_server->requests().first().target,
                  QByteArray("/api/sync/checkpoint?company=A%2BB%20%26%20Co%3D1&collection=ledgers"));
@@ -164,8 +169,8 @@ private slots:
         QCOMPARE((*outcome.value)["data"]["stats"]["ledgers"].get<int>(), 2);
         const auto& request = _server->requests().first();
         QCOMPARE(request.target, QByteArray("/api/sync/bulk-import"));
-        QCOMPARE(ourHeaders(request),
-                 (QList<QByteArray>{"Content-Type", "Content-Encoding", "Accept", "Authorization", "X-Bridge-ID"}));
+        QCOMPARE(ourHeaders(request), (QList<QByteArray>{"Content-Type", "Content-Encoding", "Accept",
+                                                         "Authorization", "X-Bridge-ID"}));
         QCOMPARE(request.header("Content-Encoding"), QByteArray("gzip"));
         QCOMPARE(request.body, gzip);
     }
@@ -173,9 +178,10 @@ private slots:
     void postTimeLimitBoundsTheWaitForTheAnswer()
     {
         _server->setAnswerDelayMs(2000);
-        const auto outcome = awaitTask(
-            ApiService::_post(QStringLiteral("/api/auth/otp/request"), Json::object(), false, std::chrono::milliseconds(300)),
-            5000);
+        const auto outcome =
+            awaitTask(ApiService::_post(QStringLiteral("/api/auth/otp/request"), Json::object(), false,
+                                        std::chrono::milliseconds(300)),
+                      5000);
         QVERIFY(!outcome.timedOut);
         const auto error = apiErrorOf(outcome.error);
         QVERIFY(error);
@@ -219,10 +225,12 @@ private slots:
         QTest::newRow("48 hours left exactly: renewed") << 48 * hour << 200 << inData << 1 << "new";
         QTest::newRow("47 hours left, token under data") << 47 * hour << 200 << inData << 1 << "new";
         QTest::newRow("47 hours left, token at top level") << 47 * hour << 200 << topLevel << 1 << "new";
-        QTest::newRow("data without token falls back to top level") << 47 * hour << 200 << dataWithoutToken << 1 << "new";
+        QTest::newRow("data without token falls back to top level")
+            << 47 * hour << 200 << dataWithoutToken << 1 << "new";
         QTest::newRow("empty token changes nothing") << 47 * hour << 200 << emptyToken << 1 << "old";
         QTest::newRow("status 500 changes nothing") << 47 * hour << 500 << refused << 1 << "old";
-        QTest::newRow("non-JSON answer changes nothing") << 47 * hour << 200 << QByteArray("<html>oops</html>") << 1 << "old";
+        QTest::newRow("non-JSON answer changes nothing")
+            << 47 * hour << 200 << QByteArray("<html>oops</html>") << 1 << "old";
         QTest::newRow("401 before expiry keeps the token") << 47 * hour << 401 << refused << 1 << "old";
         QTest::newRow("expired a minute ago, renewed") << aMinuteAgo << 200 << inData << 1 << "new";
         QTest::newRow("expired a minute ago, refused") << aMinuteAgo << 401 << refused << 1 << "none";
@@ -297,7 +305,8 @@ private slots:
         const QString fresh = tokenExpiringAt(now + 700 * hour, "fresh");
         _signInWith(tokenExpiringAt(now + 47 * hour));
         _server->setAnswerDelayMs(200);
-        _server->script({{200, R"({"data":{"token":")" + fresh.toUtf8() + R"("}})"}, {200, R"({"data":[]})"}});
+        _server->script(
+            {{200, R"({"data":{"token":")" + fresh.toUtf8() + R"("}})"}, {200, R"({"data":[]})"}});
 
         auto first = ApiService::getCompanies();
         auto second = ApiService::pendingRelayIds();
@@ -338,7 +347,8 @@ private slots:
         _server->script({{200, R"({"data":[]})"}});
         QVERIFY(awaitTask(ApiService::getCompanies(), 5000).ok());
         QCOMPARE(_server->count("/api/auth/refresh"), 0);
-        QCOMPARE(_server->requests().first().header("Authorization"), QByteArray("Bearer opaque-session-token"));
+        QCOMPARE(_server->requests().first().header("Authorization"),
+                 QByteArray("Bearer opaque-session-token"));
     }
 };
 

@@ -14,21 +14,36 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("https") << "https://api.example.in" << "https://api.example.in";
-        QTest::newRow("https trailing slash dropped") << "https://api.example.in/" << "https://api.example.in";
-        QTest::newRow("https with port and path") << "https://api.example.in:8443/v2" << "https://api.example.in:8443/v2";
-        QTest::newRow("http 127.0.0.1") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
-        QTest::newRow("http anywhere in 127/8") << "http://127.10.0.3:1" << "http://127.10.0.3:1";
-        QTest::newRow("http localhost") << "http://LOCALHOST:9" << "http://LOCALHOST:9";
-        QTest::newRow("http ::1") << "http://[::1]:9" << "http://[::1]:9";
-        QTest::newRow("http elsewhere") << "http://api.example.in" << "";
-        QTest::newRow("http private address") << "http://192.168.1.5" << "";
-        QTest::newRow("http name that starts like loopback") << "http://127.0.0.1.evil.example" << "";
-        QTest::newRow("http localhost look-alike") << "http://localhost.example.in" << "";
-        QTest::newRow("other scheme") << "ftp://127.0.0.1" << "";
-        QTest::newRow("no scheme") << "api.example.in" << "";
-        QTest::newRow("with user name") << "https://user:pw@api.example.in" << "";
-        QTest::newRow("with query") << "https://api.example.in/?x=1" << "";
+        QTest::newRow("https") << "https://api.example.in"
+                               << "https://api.example.in";
+        QTest::newRow("https trailing slash dropped") << "https://api.example.in/"
+                                                      << "https://api.example.in";
+        QTest::newRow("https with port and path") << "https://api.example.in:8443/v2"
+                                                  << "https://api.example.in:8443/v2";
+        QTest::newRow("http 127.0.0.1") << "http://127.0.0.1:8080"
+                                        << "http://127.0.0.1:8080";
+        QTest::newRow("http anywhere in 127/8") << "http://127.10.0.3:1"
+                                                << "http://127.10.0.3:1";
+        QTest::newRow("http localhost") << "http://LOCALHOST:9"
+                                        << "http://LOCALHOST:9";
+        QTest::newRow("http ::1") << "http://[::1]:9"
+                                  << "http://[::1]:9";
+        QTest::newRow("http elsewhere") << "http://api.example.in"
+                                        << "";
+        QTest::newRow("http private address") << "http://192.168.1.5"
+                                              << "";
+        QTest::newRow("http name that starts like loopback") << "http://127.0.0.1.evil.example"
+                                                             << "";
+        QTest::newRow("http localhost look-alike") << "http://localhost.example.in"
+                                                   << "";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1"
+                                      << "";
+        QTest::newRow("no scheme") << "api.example.in"
+                                   << "";
+        QTest::newRow("with user name") << "https://user:pw@api.example.in"
+                                        << "";
+        QTest::newRow("with query") << "https://api.example.in/?x=1"
+                                    << "";
     }
     void acceptsOnlyHttpsOrLoopbackHttp()
     {

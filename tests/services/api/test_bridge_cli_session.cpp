@@ -70,19 +70,23 @@ private slots:
         const Run signIn = _cli({"sign-in", "--phone", "99999 99999", "--code", "123456"});
         QVERIFY2(signIn.exitCode == 0, qPrintable(signIn.err));
         Preferences& preferences = Preferences::instance();
-        QCOMPARE(preferences.get(QStringLiteral("account_id")), std::optional<QString>(QStringLiteral("acc-demo-1")));
+        QCOMPARE(preferences.get(QStringLiteral("account_id")),
+                 std::optional<QString>(QStringLiteral("acc-demo-1")));
         QCOMPARE(preferences.get(QStringLiteral("email")),
                  std::optional<QString>(QStringLiteral("owner@demo-traders.example")));
         const QString bridge = preferences.get(QStringLiteral("bridge_id")).value_or(QString());
         QVERIFY(!bridge.isEmpty());
         QVERIFY(signIn.out.contains(bridge));
-        QVERIFY(ProtectedTokenStore::isProtectedForm(preferences.get(QStringLiteral("bridge_jwt")).value_or(QString())));
+        QVERIFY(ProtectedTokenStore::isProtectedForm(
+            preferences.get(QStringLiteral("bridge_jwt")).value_or(QString())));
 
         // The stored session works in this process too: upload one company.
         ApiService::setBaseUrl(_sim->baseUrl());
         QVERIFY(awaitTask(ApiService::loadStoredJwt(), 5000).ok());
         ApiService::bridgeId = bridge;
-        QVERIFY(awaitTask(ApiService::syncGroups(QStringLiteral("Demo Co"), ApiService::Json::array(), 1), 10000).ok());
+        QVERIFY(
+            awaitTask(ApiService::syncGroups(QStringLiteral("Demo Co"), ApiService::Json::array(), 1), 10000)
+                .ok());
 
         const Run companies = _cli({"companies"});
         QVERIFY2(companies.exitCode == 0, qPrintable(companies.err));
@@ -95,7 +99,8 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<QString>("account");
-        QTest::newRow("--account") << QStringList{"--account", "acc-multi-1"} << QByteArray() << "acc-multi-1";
+        QTest::newRow("--account") << QStringList{"--account", "acc-multi-1"} << QByteArray()
+                                   << "acc-multi-1";
         QTest::newRow("prompt") << QStringList{} << QByteArray("2\n") << "acc-multi-2";
     }
     void choosesTheAccountFromTheCommandLineOrThePrompt()
@@ -103,7 +108,8 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QByteArray, typed);
         QFETCH(QString, account);
-        const Run run = _cli(QStringList{"sign-in", "--phone", "8888888888", "--code", "123456"} + extra, typed);
+        const Run run =
+            _cli(QStringList{"sign-in", "--phone", "8888888888", "--code", "123456"} + extra, typed);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(Preferences::instance().get(QStringLiteral("account_id")), std::optional<QString>(account));
     }
@@ -117,8 +123,8 @@ private slots:
         QTest::newRow("unknown number") << QStringList{"sign-in", "--phone", "7777777777", "--code", "123456"}
                                         << "This mobile number is not registered with Zentrik.";
         QTest::newRow("companies without a session") << QStringList{"companies"} << "Not signed in";
-        QTest::newRow("no choice made") << QStringList{"sign-in", "--phone", "8888888888", "--code", "123456"}
-                                        << "No business chosen";
+        QTest::newRow("no choice made")
+            << QStringList{"sign-in", "--phone", "8888888888", "--code", "123456"} << "No business chosen";
     }
     void failuresExitWithOne()
     {
