@@ -1,8 +1,8 @@
 #include "services/mirror_service.h"
 #include "core/bulk_sync_buffer.h"
+#include "core/failure_text.h"
 #include "core/financial_report_requests.h"
 #include "core/financial_report_year.h"
-#include "core/mirror_failure_text.h"
 #include "services/api_service.h"
 
 #include <optional>
@@ -48,7 +48,7 @@ QCoro::Task<void> MirrorService::_mirrorFinancialReports(QString companyName, Pr
         else
             _emit(QStringLiteral("Financial reports done [OK] — %1 reports across %2 FY(s)").arg(reportCount).arg(ranges.size()));
     } catch (...) {
-        failure = MirrorFailureText::of(std::current_exception());
+        failure = FailureText::of(std::current_exception());
     }
     // The platform offers no stack trace for a caught exception: the entry
     // is the text, a line break and an empty trace.

@@ -1,11 +1,11 @@
 #include "services/mirror_service.h"
 #include "core/bulk_sync_buffer.h"
 #include "core/clock.h"
+#include "core/failure_text.h"
 #include "core/fy_ranges.h"
 #include "core/fy_snapshot_collector.h"
-#include "core/mirror_failure_text.h"
+#include "core/inventory_requests.h"
 #include "core/stock_snapshot_reader.h"
-#include "core/stock_snapshot_requests.h"
 
 #include <optional>
 
@@ -46,13 +46,13 @@ QCoro::Task<void> MirrorService::_syncFySnapshots(QString companyName, Progress 
             std::optional<QString> yearFailure;
             try {
                 const QString answer = co_await _tally.sendRequest(
-                    StockSnapshotRequests::stockItemCollection(companyName, range.from, range.to), snapshotTimeout);
+                    InventoryRequests::stockItemCollection(companyName, range.from, range.to), snapshotTimeout);
                 const StockSnapshotReader::Year year = StockSnapshotReader::read(answer);
                 _emit(QStringLiteral("FY Snapshots: %1 → %2 items").arg(range.label).arg(year.itemCount));
                 for (const auto& [name, snapshot] : year.snapshots)
                     collector.add(name, fyKey, snapshot);
             } catch (...) {
-                yearFailure = MirrorFailureText::of(std::current_exception());
+                yearFailure = FailureText::of(std::current_exception());
             }
             if (yearFailure)
                 _emit(QStringLiteral("FY Snapshots: error for %1: %2").arg(range.label, *yearFailure));
@@ -70,7 +70,7 @@ QCoro::Task<void> MirrorService::_syncFySnapshots(QString companyName, Progress 
             buffer->injectFySnapshots(collector.toMap());
         _emit(QStringLiteral("FY Snapshots: injected into bulk buffer — %1 items").arg(itemCount));
     } catch (...) {
-        failure = MirrorFailureText::of(std::current_exception());
+        failure = FailureText::of(std::current_exception());
     }
     if (failure)
         _emit(QStringLiteral("FY Snapshots error: %1").arg(*failure));

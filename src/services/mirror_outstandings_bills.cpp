@@ -1,8 +1,8 @@
 #include "services/mirror_service.h"
 #include "core/bill_reader.h"
 #include "core/bulk_sync_buffer.h"
+#include "core/failure_text.h"
 #include "core/financial_year.h"
-#include "core/mirror_failure_text.h"
 #include "core/outstanding_reader.h"
 #include "core/outstanding_requests.h"
 #include "services/api_service.h"
@@ -29,7 +29,7 @@ QCoro::Task<void> MirrorService::_mirrorOutstandings(QString companyName, Progre
         if (buffer)
             buffer->stageOutstandings(std::move(records));
     } catch (...) {
-        failure = MirrorFailureText::of(std::current_exception());
+        failure = FailureText::of(std::current_exception());
     }
     if (failure)
         _emit(QStringLiteral("Outstandings error: %1").arg(*failure));
@@ -53,7 +53,7 @@ QCoro::Task<void> MirrorService::_mirrorBills(QString companyName)
         co_await ApiService::syncBills(companyName, std::move(list));
         _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(qsizetype(bills.records.size())));
     } catch (...) {
-        failure = MirrorFailureText::of(std::current_exception());
+        failure = FailureText::of(std::current_exception());
     }
     if (failure)
         _emit(QStringLiteral("Open bills error: %1").arg(*failure));

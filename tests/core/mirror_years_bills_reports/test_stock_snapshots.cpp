@@ -4,7 +4,6 @@
 #include "core/fy_snapshot_collector.h"
 #include "core/stock_snapshot.h"
 #include "core/stock_snapshot_reader.h"
-#include "core/stock_snapshot_requests.h"
 
 #include <cmath>
 
@@ -18,7 +17,6 @@ private slots:
     void readsEveryNamedItemWithFigures();
     void notXmlFails();
     void collectorWritesYearsPerItem();
-    void request();
 };
 
 void TestStockSnapshots::figures_data()
@@ -139,49 +137,6 @@ void TestStockSnapshots::collectorWritesYearsPerItem()
     QCOMPARE(QString::fromStdString(map.value(QStringLiteral("Bolt"))),
              QStringLiteral("{\"2024-25\":{\"oQty\":0.0,\"oVal\":0.0,\"oRate\":0.0,\"cQty\":-3.0,\"cVal\":0.0,"
                             "\"cRate\":0.0}}"));
-}
-
-void TestStockSnapshots::request()
-{
-    const QString expected = QStringLiteral(
-        "<ENVELOPE>\n"
-        "  <HEADER>\n"
-        "    <VERSION>1</VERSION>\n"
-        "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-        "    <TYPE>Collection</TYPE>\n"
-        "    <ID>StockItemCollection</ID>\n"
-        "  </HEADER>\n"
-        "  <BODY>\n"
-        "    <DESC>\n"
-        "      <STATICVARIABLES>\n"
-        "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-        "        <SVCURRENTCOMPANY>Sharma &amp; Sons &lt;Main&gt;</SVCURRENTCOMPANY>\n"
-        "        <SVFROMDATE TYPE=\"Date\">20230401</SVFROMDATE>\n"
-        "        <SVTODATE TYPE=\"Date\">20240331</SVTODATE>\n"
-        "      </STATICVARIABLES>\n"
-        "      <TDL>\n"
-        "        <TDLMESSAGE>\n"
-        "          <COLLECTION NAME=\"StockItemCollection\">\n"
-        "            <TYPE>StockItem</TYPE>\n"
-        "            <NATIVEMETHOD>Name, Parent, Category, GUID, MasterID, AlterID,\n"
-        "              GSTApplicable, GSTTypeOfSupply, TCSApplicable,\n"
-        "              Description, Narration, CostingMethod, ValuationMethod,\n"
-        "              IsCostTrackingOn, IsCostCentresOn, IsBatchWiseOn,\n"
-        "              IsPerishableOn, HasMfgDate, BaseUnits, AdditionalUnits,\n"
-        "              InclusiveTax, Denominator, Conversion,\n"
-        "              OpeningBalance, OpeningValue, OpeningRate,\n"
-        "              ClosingBalance, ClosingValue, StandardRate,\n"
-        "              GSTDETAILS.*, HSNDETAILS.*\n"
-        "            </NATIVEMETHOD>\n"
-        "          </COLLECTION>\n"
-        "        </TDLMESSAGE>\n"
-        "      </TDL>\n"
-        "    </DESC>\n"
-        "  </BODY>\n"
-        "</ENVELOPE>");
-    QCOMPARE(StockSnapshotRequests::stockItemCollection(QStringLiteral("Sharma & Sons <Main>"),
-                                                        QStringLiteral("20230401"), QStringLiteral("20240331")),
-             expected);
 }
 
 QTEST_GUILESS_MAIN(TestStockSnapshots)
