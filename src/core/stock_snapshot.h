@@ -10,10 +10,10 @@ struct StockSnapshot
     double cVal = 0.0;
     double cRate = 0.0;
 
-    // From TallyPrime's figures: each value takes the sign of its quantity
-    // (TallyPrime may report the value of negative stock as positive), and
-    // each rate is value over quantity rounded to four decimals, 0 for a zero
-    // quantity.
+    // From TallyPrime's figures: a value always carries the sign of a
+    // non-zero quantity, so that negative stock has a negative value, and
+    // each rate is value over quantity rounded to four decimals (0 for a zero
+    // quantity).
     static StockSnapshot fromFigures(double openingQty, double openingValue, double closingQty, double closingValue);
 
     // All four figures are zero: the item had nothing in that year.
