@@ -45,8 +45,9 @@ std::vector<std::string> GstRegistrationReader::read(std::string_view answer)
         if (!taxType.empty() && upperAscii(taxType) != "GST")
             continue;
         // An empty node reads "" for every tag.
-        const XmlElementReader details(MirrorXmlDocument::firstDescendant(unit, "GSTREGISTRATIONDETAILS.LIST"),
-                                       TagForms::ExactThenUpper);
+        const XmlElementReader details(
+            MirrorXmlDocument::firstDescendant(unit, "GSTREGISTRATIONDETAILS.LIST"),
+            TagForms::ExactThenUpper);
         std::string gstin = reader.attr("TAXREGISTRATION");
         if (gstin.empty())
             gstin = reader.txt("GSTREGNUMBER");

@@ -17,8 +17,8 @@ QString indent(int level)
     return QString(level * 2, QLatin1Char(' '));
 }
 
-QString collectionRequest(const CollectionShape& shape, const QString& companyName, const QString& dateVariables,
-                          std::optional<qint64> minAlterId)
+QString collectionRequest(const CollectionShape& shape, const QString& companyName,
+                          const QString& dateVariables, std::optional<qint64> minAlterId)
 {
     const bool filtered = minAlterId && *minAlterId >= 1;
     QString xml;
@@ -43,7 +43,8 @@ QString collectionRequest(const CollectionShape& shape, const QString& companyNa
     xml += indent(6) + QStringLiteral("<TYPE>") + shape.type + QStringLiteral("</TYPE>\n");
     if (filtered)
         xml += indent(6) + QStringLiteral("<FILTER>") + shape.formulaName + QStringLiteral("</FILTER>\n");
-    xml += indent(6) + QStringLiteral("<NATIVEMETHOD>") + shape.nativeMethod + QStringLiteral("</NATIVEMETHOD>\n");
+    xml += indent(6) + QStringLiteral("<NATIVEMETHOD>") + shape.nativeMethod +
+           QStringLiteral("</NATIVEMETHOD>\n");
     xml += indent(5) + QStringLiteral("</COLLECTION>\n");
     if (filtered)
         xml += indent(5) + QStringLiteral("<SYSTEM TYPE=\"Formulae\" NAME=\"") + shape.formulaName +
@@ -69,8 +70,8 @@ QString stockItemMethods()
            QStringLiteral("IsPerishableOn, HasMfgDate, BaseUnits, AdditionalUnits") + next +
            QStringLiteral("InclusiveTax, Denominator, Conversion") + next +
            QStringLiteral("OpeningBalance, OpeningValue, OpeningRate") + next +
-           QStringLiteral("ClosingBalance, ClosingValue, StandardRate") + next + QStringLiteral("GSTDETAILS.*") +
-           next + QStringLiteral("HSNDETAILS.*\n") + indent(6);
+           QStringLiteral("ClosingBalance, ClosingValue, StandardRate") + next +
+           QStringLiteral("GSTDETAILS.*") + next + QStringLiteral("HSNDETAILS.*\n") + indent(6);
 }
 
 } // namespace
@@ -78,15 +79,17 @@ QString stockItemMethods()
 QString InventoryRequests::stockGroupCollection(const QString& companyName, std::optional<qint64> minAlterId)
 {
     static const CollectionShape shape{
-        QStringLiteral("StockGroupCollection"), QStringLiteral("StockGroup"), QStringLiteral("StkGrpAlterIdFilter"),
+        QStringLiteral("StockGroupCollection"), QStringLiteral("StockGroup"),
+        QStringLiteral("StkGrpAlterIdFilter"),
         // Written as an entity here, plainly in the other three requests.
         QStringLiteral("$AlterID &gt; "),
-        QStringLiteral("Name, Parent, GUID, MasterID, AlterID, IsAddable, GSTApplicable, BaseUnits, "
-                       "GSTDETAILS.ApplicableFrom, GSTDETAILS.CalculationType, GSTDETAILS.GSTNatureOfTransaction, "
-                       "GSTDETAILS.Taxability, GSTDETAILS.STATEWISEDETAILS.StateName, "
-                       "GSTDETAILS.STATEWISEDETAILS.RATEDETAILS.GSTRateDutyHead, "
-                       "GSTDETAILS.STATEWISEDETAILS.RATEDETAILS.GSTRate, HSNDETAILS.ApplicableFrom, "
-                       "HSNDETAILS.HSNCode, HSNDETAILS.SrcOfHSNDetails")};
+        QStringLiteral(
+            "Name, Parent, GUID, MasterID, AlterID, IsAddable, GSTApplicable, BaseUnits, "
+            "GSTDETAILS.ApplicableFrom, GSTDETAILS.CalculationType, GSTDETAILS.GSTNatureOfTransaction, "
+            "GSTDETAILS.Taxability, GSTDETAILS.STATEWISEDETAILS.StateName, "
+            "GSTDETAILS.STATEWISEDETAILS.RATEDETAILS.GSTRateDutyHead, "
+            "GSTDETAILS.STATEWISEDETAILS.RATEDETAILS.GSTRate, HSNDETAILS.ApplicableFrom, "
+            "HSNDETAILS.HSNCode, HSNDETAILS.SrcOfHSNDetails")};
     return collectionRequest(shape, companyName, QString(), minAlterId);
 }
 
@@ -96,9 +99,10 @@ QString InventoryRequests::stockItemCollection(const QString& companyName, const
     static const CollectionShape shape{QStringLiteral("StockItemCollection"), QStringLiteral("StockItem"),
                                        QStringLiteral("StkAlterIdFilter"), QStringLiteral("$AlterID > "),
                                        stockItemMethods()};
-    const QString dates = indent(4) + QStringLiteral("<SVFROMDATE TYPE=\"Date\">") + TallyPayloads::_esc(fromDate) +
-                          QStringLiteral("</SVFROMDATE>\n") + indent(4) + QStringLiteral("<SVTODATE TYPE=\"Date\">") +
-                          TallyPayloads::_esc(toDate) + QStringLiteral("</SVTODATE>\n");
+    const QString dates = indent(4) + QStringLiteral("<SVFROMDATE TYPE=\"Date\">") +
+                          TallyPayloads::_esc(fromDate) + QStringLiteral("</SVFROMDATE>\n") + indent(4) +
+                          QStringLiteral("<SVTODATE TYPE=\"Date\">") + TallyPayloads::_esc(toDate) +
+                          QStringLiteral("</SVTODATE>\n");
     return collectionRequest(shape, companyName, dates, minAlterId);
 }
 
@@ -113,9 +117,10 @@ QString InventoryRequests::godownCollection(const QString& companyName, std::opt
 
 QString InventoryRequests::uomCollection(const QString& companyName, std::optional<qint64> minAlterId)
 {
-    static const CollectionShape shape{QStringLiteral("UOMCollection"), QStringLiteral("Unit"),
-                                       QStringLiteral("UOMAlterIdFilter"), QStringLiteral("$AlterID > "),
-                                       QStringLiteral("Name, OriginalName, FormalName, IsSimpleUnit, "
-                                                      "IsTallyCreatedUOM, AlterID, MasterID, GUID, DecimalPlaces")};
+    static const CollectionShape shape{
+        QStringLiteral("UOMCollection"), QStringLiteral("Unit"), QStringLiteral("UOMAlterIdFilter"),
+        QStringLiteral("$AlterID > "),
+        QStringLiteral("Name, OriginalName, FormalName, IsSimpleUnit, "
+                       "IsTallyCreatedUOM, AlterID, MasterID, GUID, DecimalPlaces")};
     return collectionRequest(shape, companyName, QString(), minAlterId);
 }

@@ -12,7 +12,8 @@ class InventoryRequests
 public:
     static QString stockGroupCollection(const QString& companyName, std::optional<qint64> minAlterId);
     // Opening figures as at fromDate, closing figures as at toDate (YYYYMMDD).
-    static QString stockItemCollection(const QString& companyName, const QString& fromDate, const QString& toDate,
+    static QString stockItemCollection(const QString& companyName, const QString& fromDate,
+                                       const QString& toDate,
                                        std::optional<qint64> minAlterId = std::nullopt);
     static QString godownCollection(const QString& companyName, std::optional<qint64> minAlterId);
     static QString uomCollection(const QString& companyName, std::optional<qint64> minAlterId);

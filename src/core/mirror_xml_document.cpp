@@ -38,9 +38,8 @@ std::vector<pugi::xml_node> MirrorXmlDocument::descendants(pugi::xml_node root, 
 
 pugi::xml_node MirrorXmlDocument::firstDescendant(pugi::xml_node root, std::string_view name)
 {
-    return root.find_node([name](pugi::xml_node node) {
-        return node.type() == pugi::node_element && name == node.name();
-    });
+    return root.find_node(
+        [name](pugi::xml_node node) { return node.type() == pugi::node_element && name == node.name(); });
 }
 
 std::vector<pugi::xml_node> MirrorXmlDocument::children(pugi::xml_node parent, std::string_view name)

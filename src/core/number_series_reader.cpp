@@ -38,7 +38,8 @@ NumberSeriesMap NumberSeriesReader::parseNumberSeries(std::string_view answer)
     JsonWriter json;
     for (const pugi::xml_node type : MirrorXmlDocument::descendants(document, "VOUCHERTYPE")) {
         const QString name = QString::fromUtf8(type.attribute("NAME").value());
-        const std::vector<pugi::xml_node> series = MirrorXmlDocument::children(type, "VOUCHERNUMBERSERIES.LIST");
+        const std::vector<pugi::xml_node> series =
+            MirrorXmlDocument::children(type, "VOUCHERNUMBERSERIES.LIST");
         if (name.isEmpty() || series.empty())
             continue;
         pugi::xml_node chosen = series.front();
@@ -61,7 +62,8 @@ NumberSeriesMap NumberSeriesReader::parseNumberSeries(std::string_view answer)
         writeDatedList(json, "prefixes", chosen, "PREFIXLIST.LIST", {"DATE", "NAME"});
         writeDatedList(json, "suffixes", chosen, "SUFFIXLIST.LIST", {"DATE", "NAME"});
         // PERIODBEGINNIGNUM is TallyPrime's own spelling.
-        writeDatedList(json, "restarts", chosen, "RESTARTFROMLIST.LIST", {"DATE", "RESTARTFROM", "PERIODBEGINNIGNUM"});
+        writeDatedList(json, "restarts", chosen, "RESTARTFROMLIST.LIST",
+                       {"DATE", "RESTARTFROM", "PERIODBEGINNIGNUM"});
         json.field("series_count", qint64(series.size()));
         json.endObject();
         result.insert(name.toLower(), json.take());

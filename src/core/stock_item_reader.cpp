@@ -60,12 +60,14 @@ std::vector<GstEntry> gstEntries(pugi::xml_node item)
         entry.calculationType = reader.txt("CALCULATIONTYPE");
         for (const pugi::xml_node stateNode : MirrorXmlDocument::descendants(node, "STATEWISEDETAILS.LIST")) {
             StateEntry state;
-            state.stateName =
-                TallyValues::_cleanParent(XmlElementReader(stateNode, TagForms::ExactThenUpper).txt("STATENAME"));
-            for (const pugi::xml_node rateNode : MirrorXmlDocument::descendants(stateNode, "RATEDETAILS.LIST")) {
+            state.stateName = TallyValues::_cleanParent(
+                XmlElementReader(stateNode, TagForms::ExactThenUpper).txt("STATENAME"));
+            for (const pugi::xml_node rateNode :
+                 MirrorXmlDocument::descendants(stateNode, "RATEDETAILS.LIST")) {
                 const XmlElementReader rateReader(rateNode, TagForms::ExactThenUpper);
                 state.rates.push_back(RateEntry{rateReader.txt("GSTRATEDUTYHEAD"),
-                                                rateReader.txt("GSTRATEVALUATIONTYPE"), rateReader.txt("GSTRATE")});
+                                                rateReader.txt("GSTRATEVALUATIONTYPE"),
+                                                rateReader.txt("GSTRATE")});
             }
             entry.states.push_back(std::move(state));
         }
@@ -225,10 +227,14 @@ MasterRecords StockItemReader::read(std::string_view answer, qint64 checkpoint)
         const std::vector<GstEntry> gst = gstEntries(item);
         const std::vector<HsnEntry> hsn = hsnEntries(item);
         const std::optional<double> rate = gstRate(gst);
-        const double openingQty = TallyValues::_parseAmount(reader.txtFirstNonEmpty("OPENINGBALANCE", "OPENING_BALANCE"));
-        const double openingValue = TallyValues::_parseAmount(reader.txtFirstNonEmpty("OPENINGVALUE", "OPENING_VALUE"));
-        const double closingQty = TallyValues::_parseAmount(reader.txtFirstNonEmpty("CLOSINGBALANCE", "CLOSING_BALANCE"));
-        const double closingValue = TallyValues::_parseAmount(reader.txtFirstNonEmpty("CLOSINGVALUE", "CLOSING_VALUE"));
+        const double openingQty =
+            TallyValues::_parseAmount(reader.txtFirstNonEmpty("OPENINGBALANCE", "OPENING_BALANCE"));
+        const double openingValue =
+            TallyValues::_parseAmount(reader.txtFirstNonEmpty("OPENINGVALUE", "OPENING_VALUE"));
+        const double closingQty =
+            TallyValues::_parseAmount(reader.txtFirstNonEmpty("CLOSINGBALANCE", "CLOSING_BALANCE"));
+        const double closingValue =
+            TallyValues::_parseAmount(reader.txtFirstNonEmpty("CLOSINGVALUE", "CLOSING_VALUE"));
 
         json.beginObject();
         json.field("tally_guid", reader.txt("GUID"));
@@ -238,7 +244,8 @@ MasterRecords StockItemReader::read(std::string_view answer, qint64 checkpoint)
         json.field("category", normFlag(reader.txt("CATEGORY")));
         json.field("alter_id", alterId);
         json.field("base_unit", reader.txtFirstNonEmpty("BASEUNITS", "BASE_UNIT"));
-        json.field("additional_unit", normFlag(reader.txtFirstNonEmpty("ADDITIONALUNITS", "ADDITIONAL_UNIT")));
+        json.field("additional_unit",
+                   normFlag(reader.txtFirstNonEmpty("ADDITIONALUNITS", "ADDITIONAL_UNIT")));
         json.field("hsn_code", hsnCode(gst, hsn, reader));
         json.field("gst_applicable", normFlag(reader.txtFirstNonEmpty("GSTAPPLICABLE", "GST_APPLICABLE")));
         json.field("taxability", gst.empty() ? std::string() : gst.front().taxability);

@@ -35,7 +35,8 @@ MasterRecords UnitReader::read(std::string_view answer, qint64 checkpoint)
         json.field("formal_name", reader.txtFirstNonEmpty("FORMALNAME", "FORMAL_NAME"));
         json.field("symbol", reader.txtFirstNonEmpty("SYMBOLNAME", "SYMBOL"));
         json.field("decimal_places",
-                   TallyValues::parseInteger(reader.txtFirstNonEmpty("DECIMALPLACES", "DECIMAL_PLACES")).value_or(0));
+                   TallyValues::parseInteger(reader.txtFirstNonEmpty("DECIMALPLACES", "DECIMAL_PLACES"))
+                       .value_or(0));
         // Case-sensitive on purpose: only TallyPrime's own "Yes" counts.
         json.field("is_simple_unit", reader.txtFirstNonEmpty("ISSIMPLEUNIT", "IS_SIMPLE") == "Yes");
         json.field("alter_id", alterId);

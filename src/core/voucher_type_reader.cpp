@@ -35,7 +35,8 @@ std::vector<VoucherTypeRecord> VoucherTypeReader::read(std::string_view answer)
     return records;
 }
 
-void VoucherTypeReader::attachNumberSeries(std::vector<VoucherTypeRecord>& records, const NumberSeriesMap& series)
+void VoucherTypeReader::attachNumberSeries(std::vector<VoucherTypeRecord>& records,
+                                           const NumberSeriesMap& series)
 {
     for (VoucherTypeRecord& record : records) {
         const auto found = series.constFind(record.name.toLower());

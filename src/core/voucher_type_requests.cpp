@@ -11,9 +11,10 @@ QString indent(int level)
 QString header(const QString& type, const QString& id)
 {
     return indent(1) + QStringLiteral("<HEADER>\n") + indent(2) + QStringLiteral("<VERSION>1</VERSION>\n") +
-           indent(2) + QStringLiteral("<TALLYREQUEST>Export</TALLYREQUEST>\n") + indent(2) + QStringLiteral("<TYPE>") +
-           type + QStringLiteral("</TYPE>\n") + indent(2) + QStringLiteral("<ID>") + id + QStringLiteral("</ID>\n") +
-           indent(1) + QStringLiteral("</HEADER>\n");
+           indent(2) + QStringLiteral("<TALLYREQUEST>Export</TALLYREQUEST>\n") + indent(2) +
+           QStringLiteral("<TYPE>") + type + QStringLiteral("</TYPE>\n") + indent(2) +
+           QStringLiteral("<ID>") + id + QStringLiteral("</ID>\n") + indent(1) +
+           QStringLiteral("</HEADER>\n");
 }
 
 QString staticVariables(const QString& companyName)
@@ -28,8 +29,9 @@ QString staticVariables(const QString& companyName)
 QString envelope(const QString& headerText, const QString& companyName, const QString& tdl)
 {
     return QStringLiteral("<ENVELOPE>\n") + headerText + indent(1) + QStringLiteral("<BODY>\n") + indent(2) +
-           QStringLiteral("<DESC>\n") + staticVariables(companyName) + tdl + indent(2) + QStringLiteral("</DESC>\n") +
-           indent(1) + QStringLiteral("</BODY>\n") + QStringLiteral("</ENVELOPE>");
+           QStringLiteral("<DESC>\n") + staticVariables(companyName) + tdl + indent(2) +
+           QStringLiteral("</DESC>\n") + indent(1) + QStringLiteral("</BODY>\n") +
+           QStringLiteral("</ENVELOPE>");
 }
 
 struct FieldDefinition
@@ -70,28 +72,32 @@ QString VoucherTypeRequests::voucherTypeCollection(const QString& companyName)
     const QString in = indent(4);
     QString tdl = indent(3) + QStringLiteral("<TDL><TDLMESSAGE>\n");
     tdl += in + QStringLiteral("<REPORT NAME=\"ZK_VchTypeReport\"><FORM>ZK_VTF</FORM></REPORT>\n");
-    tdl += in + QStringLiteral("<FORM NAME=\"ZK_VTF\"><PART>ZK_VTP</PART><XMLTAG>\"VCHTYPES\"</XMLTAG></FORM>\n");
+    tdl += in +
+           QStringLiteral("<FORM NAME=\"ZK_VTF\"><PART>ZK_VTP</PART><XMLTAG>\"VCHTYPES\"</XMLTAG></FORM>\n");
     tdl += in + QStringLiteral("<PART NAME=\"ZK_VTP\"><LINE>ZK_VTL</LINE><REPEAT>ZK_VTL:ZK_VTC</REPEAT>"
                                "<SCROLL>Vertical</SCROLL><XMLTAG>\"LIST\"</XMLTAG></PART>\n");
     tdl += in + QStringLiteral("<LINE NAME=\"ZK_VTL\">\n");
-    tdl += in + indent(1) +
-           QStringLiteral("<FIELD>ZK_VT_Name,ZK_VT_Parent,ZK_VT_GUID,ZK_VT_MasterID,ZK_VT_AlterID,ZK_VT_Active,"
-                          "ZK_VT_Method,ZK_VT_Print,ZK_VT_GST,ZK_VT_Prefix,ZK_VT_Suffix,ZK_VT_Start,ZK_VT_Width,"
-                          "ZK_VT_Current,ZK_VT_Bank,ZK_VT_Title,ZK_VT_Juris,ZK_VT_Decl,ZK_VT_AddlDecl</FIELD>"
-                          "<XMLTAG>\"VOUCHERTYPE\"</XMLTAG>\n");
+    tdl +=
+        in + indent(1) +
+        QStringLiteral("<FIELD>ZK_VT_Name,ZK_VT_Parent,ZK_VT_GUID,ZK_VT_MasterID,ZK_VT_AlterID,ZK_VT_Active,"
+                       "ZK_VT_Method,ZK_VT_Print,ZK_VT_GST,ZK_VT_Prefix,ZK_VT_Suffix,ZK_VT_Start,ZK_VT_Width,"
+                       "ZK_VT_Current,ZK_VT_Bank,ZK_VT_Title,ZK_VT_Juris,ZK_VT_Decl,ZK_VT_AddlDecl</FIELD>"
+                       "<XMLTAG>\"VOUCHERTYPE\"</XMLTAG>\n");
     tdl += in + QStringLiteral("</LINE>\n");
     for (const FieldDefinition& field : voucherTypeFields) {
-        tdl += in + QStringLiteral("<FIELD NAME=\"%1\"><USE>Name Field</USE><SET>%2</SET>"
-                                   "<SETALWAYS>Yes</SETALWAYS><XMLTAG>\"%3\"</XMLTAG></FIELD>\n")
-                        .arg(QLatin1String(field.name), QLatin1String(field.set), QLatin1String(field.xmlTag));
+        tdl +=
+            in + QStringLiteral("<FIELD NAME=\"%1\"><USE>Name Field</USE><SET>%2</SET>"
+                                "<SETALWAYS>Yes</SETALWAYS><XMLTAG>\"%3\"</XMLTAG></FIELD>\n")
+                     .arg(QLatin1String(field.name), QLatin1String(field.set), QLatin1String(field.xmlTag));
     }
     tdl += in + QStringLiteral("<COLLECTION NAME=\"ZK_VTC\">\n");
     tdl += in + indent(1) + QStringLiteral("<TYPE>VoucherType</TYPE>\n");
     tdl += in + indent(1) +
-           QStringLiteral("<FETCH>Name,Parent,GUID,MasterID,AlterID,IsActive,NumberingMethod,IsPrintAfterSave,"
-                          "IsDefaultGSTApplicable,PrefixNumber,SuffixNumber,StartNumber,WidthOfNumericalPart,"
-                          "CurrentVoucherNumber,VchPrintBankName,VchPrintTitle,VchPrintJurisdiction,VchPrintDecl,"
-                          "VchPrintAddlDecl</FETCH>\n");
+           QStringLiteral(
+               "<FETCH>Name,Parent,GUID,MasterID,AlterID,IsActive,NumberingMethod,IsPrintAfterSave,"
+               "IsDefaultGSTApplicable,PrefixNumber,SuffixNumber,StartNumber,WidthOfNumericalPart,"
+               "CurrentVoucherNumber,VchPrintBankName,VchPrintTitle,VchPrintJurisdiction,VchPrintDecl,"
+               "VchPrintAddlDecl</FETCH>\n");
     tdl += in + QStringLiteral("</COLLECTION>\n");
     tdl += indent(3) + QStringLiteral("</TDLMESSAGE></TDL>\n");
     return envelope(header(QStringLiteral("Data"), QStringLiteral("ZK_VchTypeReport")), companyName, tdl);
@@ -99,28 +105,29 @@ QString VoucherTypeRequests::voucherTypeCollection(const QString& companyName)
 
 QString VoucherTypeRequests::voucherTypeSeries(const QString& companyName)
 {
-    const QString headerLine =
-        QStringLiteral("  <HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
-                       "<ID>ZK_VchTypeSeries</ID></HEADER>\n");
+    const QString headerLine = QStringLiteral(
+        "  <HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST><TYPE>Collection</TYPE>"
+        "<ID>ZK_VchTypeSeries</ID></HEADER>\n");
     const QString tdl =
         indent(3) + QStringLiteral("<TDL>\n") + indent(4) + QStringLiteral("<TDLMESSAGE>\n") + indent(5) +
         QStringLiteral("<COLLECTION NAME=\"ZK_VchTypeSeries\" ISMODIFY=\"No\">\n") + indent(6) +
         QStringLiteral("<TYPE>VoucherType</TYPE>\n") + indent(6) +
         QStringLiteral("<NATIVEMETHOD>Name, Parent, NumberingMethod, VoucherNumberSeries</NATIVEMETHOD>\n") +
-        indent(5) + QStringLiteral("</COLLECTION>\n") + indent(4) + QStringLiteral("</TDLMESSAGE>\n") + indent(3) +
-        QStringLiteral("</TDL>\n");
+        indent(5) + QStringLiteral("</COLLECTION>\n") + indent(4) + QStringLiteral("</TDLMESSAGE>\n") +
+        indent(3) + QStringLiteral("</TDL>\n");
     return envelope(headerLine, companyName, tdl);
 }
 
 QString VoucherTypeRequests::taxUnitCollection(const QString& companyName)
 {
-    const QString tdl =
-        indent(3) + QStringLiteral("<TDL>\n") + indent(4) + QStringLiteral("<TDLMESSAGE>\n") + indent(5) +
-        QStringLiteral("<COLLECTION NAME=\"ZK_TaxUnitColl\">\n") + indent(6) + QStringLiteral("<TYPE>TaxUnit</TYPE>\n") +
-        indent(6) + QStringLiteral("<NATIVEMETHOD>Name, GUID, MasterID, AlterID, StateName,\n") + indent(7) +
-        QStringLiteral("GSTRegNumber, EwayBillApplicableType, UsedFor,\n") + indent(7) +
-        QStringLiteral("GSTREGISTRATIONDETAILS.*\n") + indent(6) + QStringLiteral("</NATIVEMETHOD>\n") + indent(5) +
-        QStringLiteral("</COLLECTION>\n") + indent(4) + QStringLiteral("</TDLMESSAGE>\n") + indent(3) +
-        QStringLiteral("</TDL>\n");
+    const QString tdl = indent(3) + QStringLiteral("<TDL>\n") + indent(4) + QStringLiteral("<TDLMESSAGE>\n") +
+                        indent(5) + QStringLiteral("<COLLECTION NAME=\"ZK_TaxUnitColl\">\n") + indent(6) +
+                        QStringLiteral("<TYPE>TaxUnit</TYPE>\n") + indent(6) +
+                        QStringLiteral("<NATIVEMETHOD>Name, GUID, MasterID, AlterID, StateName,\n") +
+                        indent(7) + QStringLiteral("GSTRegNumber, EwayBillApplicableType, UsedFor,\n") +
+                        indent(7) + QStringLiteral("GSTREGISTRATIONDETAILS.*\n") + indent(6) +
+                        QStringLiteral("</NATIVEMETHOD>\n") + indent(5) + QStringLiteral("</COLLECTION>\n") +
+                        indent(4) + QStringLiteral("</TDLMESSAGE>\n") + indent(3) +
+                        QStringLiteral("</TDL>\n");
     return envelope(header(QStringLiteral("Collection"), QStringLiteral("ZK_TaxUnitColl")), companyName, tdl);
 }

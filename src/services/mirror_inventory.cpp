@@ -32,13 +32,15 @@ std::optional<qint64> alterIdFloor(qint64 checkpoint)
 }
 
 QCoro::Task<void> mirrorMasters(MirrorService& mirror, MirrorService::Log log, QString companyName,
-                                BulkSyncBuffer* buffer, MasterStep step, RequestBuilder build, AnswerReader read)
+                                BulkSyncBuffer* buffer, MasterStep step, RequestBuilder build,
+                                AnswerReader read)
 {
     log(QStringLiteral("Syncing %1...").arg(step.what));
     QString failure;
     try {
         const qint64 checkpoint = co_await mirror._getCheckpoint(companyName, step.collection);
-        const QString answer = co_await mirror.tally().sendRequest(build(companyName, alterIdFloor(checkpoint)));
+        const QString answer =
+            co_await mirror.tally().sendRequest(build(companyName, alterIdFloor(checkpoint)));
         const QByteArray utf8 = answer.toUtf8();
         MasterRecords result = read(std::string_view(utf8.constData(), size_t(utf8.size())), checkpoint);
         if (result.records.empty()) {
@@ -60,8 +62,10 @@ QCoro::Task<void> MirrorService::_mirrorStockGroups(QString companyName, BulkSyn
 {
     co_await mirrorMasters(
         *this, [this](const QString& line) { _emit(line); }, companyName, buffer,
-        MasterStep{QStringLiteral("stock groups"), QStringLiteral("Stock Groups"), QStringLiteral("stock_groups")},
-        &InventoryRequests::stockGroupCollection, [](std::string_view answer, qint64 checkpoint) {
+        MasterStep{QStringLiteral("stock groups"), QStringLiteral("Stock Groups"),
+                   QStringLiteral("stock_groups")},
+        &InventoryRequests::stockGroupCollection,
+        [](std::string_view answer, qint64 checkpoint) {
             return StockGroupReader::read(answer, checkpoint,
                                           [] { return FinancialYear::_todayYmd().toStdString(); });
         });
@@ -83,7 +87,8 @@ QCoro::Task<void> MirrorService::_mirrorUOM(QString companyName, BulkSyncBuffer*
         &InventoryRequests::uomCollection, &UnitReader::read);
 }
 
-QCoro::Task<void> MirrorService::_mirrorStockItems(QString companyName, Progress onProgress, BulkSyncBuffer* buffer)
+QCoro::Task<void> MirrorService::_mirrorStockItems(QString companyName, Progress onProgress,
+                                                   BulkSyncBuffer* buffer)
 {
     _emit(QStringLiteral("Syncing stock items..."));
     if (onProgress)
@@ -92,8 +97,8 @@ QCoro::Task<void> MirrorService::_mirrorStockItems(QString companyName, Progress
     try {
         const qint64 checkpoint = co_await _getCheckpoint(companyName, QStringLiteral("stock_items"));
         const std::pair<QString, QString> range = FinancialYear::_currentFYRange();
-        const QString answer = co_await _tally.sendRequest(
-            InventoryRequests::stockItemCollection(companyName, range.first, range.second, alterIdFloor(checkpoint)));
+        const QString answer = co_await _tally.sendRequest(InventoryRequests::stockItemCollection(
+            companyName, range.first, range.second, alterIdFloor(checkpoint)));
         const QByteArray utf8 = answer.toUtf8();
         MasterRecords result =
             StockItemReader::read(std::string_view(utf8.constData(), size_t(utf8.size())), checkpoint);
@@ -111,11 +116,16 @@ QCoro::Task<void> MirrorService::_mirrorStockItems(QString companyName, Progress
                 };
                 Fraction fraction = nullptr;
                 if (onProgress)
-                    fraction = [onProgress](double done) { onProgress(QStringLiteral("Uploading Stock Items..."), done); };
-                const qint64 synced = co_await _syncInBatches(std::move(result.records), upload, 500, fraction);
+                    fraction = [onProgress](double done) {
+                        onProgress(QStringLiteral("Uploading Stock Items..."), done);
+                    };
+                const qint64 synced =
+                    co_await _syncInBatches(std::move(result.records), upload, 500, fraction);
                 if (highest > checkpoint)
                     co_await _saveCheckpoint(companyName, QStringLiteral("stock_items"), highest, synced);
-                _emit(QStringLiteral("Stock Items done [OK] (%1 synced, checkpoint: %2)").arg(synced).arg(highest));
+                _emit(QStringLiteral("Stock Items done [OK] (%1 synced, checkpoint: %2)")
+                          .arg(synced)
+                          .arg(highest));
             }
         }
     } catch (...) {

@@ -43,7 +43,8 @@ QCoro::Task<void> MirrorService::_mirrorVoucherTypes(QString companyName, BulkSy
             seriesFailure = FailureText::of(std::current_exception());
         }
         if (!seriesFailure.isEmpty())
-            _emit(QStringLiteral("Voucher Types: number series not read (%1) — server keeps guessing").arg(seriesFailure));
+            _emit(QStringLiteral("Voucher Types: number series not read (%1) — server keeps guessing")
+                      .arg(seriesFailure));
 
         if (buffer) {
             buffer->stage(QStringLiteral("voucher_types"), VoucherTypeReader::texts(std::move(records)));
@@ -51,7 +52,8 @@ QCoro::Task<void> MirrorService::_mirrorVoucherTypes(QString companyName, BulkSy
             const Upload upload = [companyName](nlohmann::ordered_json batch) {
                 return ApiService::syncVoucherTypes(companyName, std::move(batch));
             };
-            const qint64 synced = co_await _syncInBatches(VoucherTypeReader::texts(std::move(records)), upload);
+            const qint64 synced =
+                co_await _syncInBatches(VoucherTypeReader::texts(std::move(records)), upload);
             _emit(QStringLiteral("Voucher Types done [OK] (%1 synced)").arg(synced));
         }
     } catch (...) {

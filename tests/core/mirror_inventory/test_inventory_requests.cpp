@@ -15,21 +15,21 @@ QString collectionEnvelope(const QString& name, const QString& company, const QS
            "    <VERSION>1</VERSION>\n"
            "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
            "    <TYPE>Collection</TYPE>\n"
-           "    <ID>" + name + "</ID>\n"
+           "    <ID>" +
+           name +
+           "</ID>\n"
            "  </HEADER>\n"
            "  <BODY>\n"
            "    <DESC>\n"
            "      <STATICVARIABLES>\n"
            "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-           "        <SVCURRENTCOMPANY>" + company + "</SVCURRENTCOMPANY>\n" +
-           dateLines +
+           "        <SVCURRENTCOMPANY>" +
+           company + "</SVCURRENTCOMPANY>\n" + dateLines +
            "      </STATICVARIABLES>\n"
            "      <TDL>\n"
            "        <TDLMESSAGE>\n"
-           "          <COLLECTION NAME=\"" + name + "\">\n" +
-           collectionLines +
-           "          </COLLECTION>\n" +
-           afterCollection +
+           "          <COLLECTION NAME=\"" +
+           name + "\">\n" + collectionLines + "          </COLLECTION>\n" + afterCollection +
            "        </TDLMESSAGE>\n"
            "      </TDL>\n"
            "    </DESC>\n"
@@ -84,29 +84,32 @@ private slots:
         const QString groups = "StockGroupCollection";
         QTest::newRow("stock groups, no floor")
             << InventoryRequests::stockGroupCollection(company, std::nullopt)
-            << collectionEnvelope(groups, escaped, "", collectionLines("StockGroup", "", stockGroupMethods), "");
+            << collectionEnvelope(groups, escaped, "", collectionLines("StockGroup", "", stockGroupMethods),
+                                  "");
         QTest::newRow("stock groups, floor 0 means none")
             << InventoryRequests::stockGroupCollection(company, 0)
-            << collectionEnvelope(groups, escaped, "", collectionLines("StockGroup", "", stockGroupMethods), "");
+            << collectionEnvelope(groups, escaped, "", collectionLines("StockGroup", "", stockGroupMethods),
+                                  "");
         QTest::newRow("stock groups filter escapes its sign")
             << InventoryRequests::stockGroupCollection(company, 42)
             << collectionEnvelope(groups, escaped, "",
                                   collectionLines("StockGroup", "StkGrpAlterIdFilter", stockGroupMethods),
                                   formula("StkGrpAlterIdFilter", "$AlterID &gt; 42"));
-        const QString godownMethods = "Name, Parent, AlterID, MasterID, GUID, HasNoSpace, IsExternal, IsInternal";
-        QTest::newRow("godowns")
-            << InventoryRequests::godownCollection("Acme", std::nullopt)
-            << collectionEnvelope("GodownCollection", "Acme", "", collectionLines("Godown", "", godownMethods), "");
+        const QString godownMethods =
+            "Name, Parent, AlterID, MasterID, GUID, HasNoSpace, IsExternal, IsInternal";
+        QTest::newRow("godowns") << InventoryRequests::godownCollection("Acme", std::nullopt)
+                                 << collectionEnvelope("GodownCollection", "Acme", "",
+                                                       collectionLines("Godown", "", godownMethods), "");
         QTest::newRow("godowns with floor")
             << InventoryRequests::godownCollection("Acme", 1)
             << collectionEnvelope("GodownCollection", "Acme", "",
                                   collectionLines("Godown", "GdnAlterIdFilter", godownMethods),
                                   formula("GdnAlterIdFilter", "$AlterID > 1"));
-        const QString unitMethods =
-            "Name, OriginalName, FormalName, IsSimpleUnit, IsTallyCreatedUOM, AlterID, MasterID, GUID, DecimalPlaces";
-        QTest::newRow("units")
-            << InventoryRequests::uomCollection("Acme", -3)
-            << collectionEnvelope("UOMCollection", "Acme", "", collectionLines("Unit", "", unitMethods), "");
+        const QString unitMethods = "Name, OriginalName, FormalName, IsSimpleUnit, IsTallyCreatedUOM, "
+                                    "AlterID, MasterID, GUID, DecimalPlaces";
+        QTest::newRow("units") << InventoryRequests::uomCollection("Acme", -3)
+                               << collectionEnvelope("UOMCollection", "Acme", "",
+                                                     collectionLines("Unit", "", unitMethods), "");
         QTest::newRow("units with floor")
             << InventoryRequests::uomCollection("Acme", 9000000000LL)
             << collectionEnvelope("UOMCollection", "Acme", "",
@@ -175,18 +178,22 @@ private slots:
             "      <TDL><TDLMESSAGE>\n"
             "        <REPORT NAME=\"ZK_VchTypeReport\"><FORM>ZK_VTF</FORM></REPORT>\n"
             "        <FORM NAME=\"ZK_VTF\"><PART>ZK_VTP</PART><XMLTAG>\"VCHTYPES\"</XMLTAG></FORM>\n"
-            "        <PART NAME=\"ZK_VTP\"><LINE>ZK_VTL</LINE><REPEAT>ZK_VTL:ZK_VTC</REPEAT><SCROLL>Vertical</SCROLL>"
+            "        <PART "
+            "NAME=\"ZK_VTP\"><LINE>ZK_VTL</LINE><REPEAT>ZK_VTL:ZK_VTC</REPEAT><SCROLL>Vertical</SCROLL>"
             "<XMLTAG>\"LIST\"</XMLTAG></PART>\n"
             "        <LINE NAME=\"ZK_VTL\">\n"
             "          <FIELD>ZK_VT_Name,ZK_VT_Parent,ZK_VT_GUID,ZK_VT_MasterID,ZK_VT_AlterID,ZK_VT_Active,"
-            "ZK_VT_Method,ZK_VT_Print,ZK_VT_GST,ZK_VT_Prefix,ZK_VT_Suffix,ZK_VT_Start,ZK_VT_Width,ZK_VT_Current,"
-            "ZK_VT_Bank,ZK_VT_Title,ZK_VT_Juris,ZK_VT_Decl,ZK_VT_AddlDecl</FIELD><XMLTAG>\"VOUCHERTYPE\"</XMLTAG>\n"
+            "ZK_VT_Method,ZK_VT_Print,ZK_VT_GST,ZK_VT_Prefix,ZK_VT_Suffix,ZK_VT_Start,ZK_VT_Width,ZK_VT_"
+            "Current,"
+            "ZK_VT_Bank,ZK_VT_Title,ZK_VT_Juris,ZK_VT_Decl,ZK_VT_AddlDecl</FIELD><XMLTAG>\"VOUCHERTYPE\"</"
+            "XMLTAG>\n"
             "        </LINE>\n" +
             fieldLines +
             "        <COLLECTION NAME=\"ZK_VTC\">\n"
             "          <TYPE>VoucherType</TYPE>\n"
             "          <FETCH>Name,Parent,GUID,MasterID,AlterID,IsActive,NumberingMethod,IsPrintAfterSave,"
-            "IsDefaultGSTApplicable,PrefixNumber,SuffixNumber,StartNumber,WidthOfNumericalPart,CurrentVoucherNumber,"
+            "IsDefaultGSTApplicable,PrefixNumber,SuffixNumber,StartNumber,WidthOfNumericalPart,"
+            "CurrentVoucherNumber,"
             "VchPrintBankName,VchPrintTitle,VchPrintJurisdiction,VchPrintDecl,VchPrintAddlDecl</FETCH>\n"
             "        </COLLECTION>\n"
             "      </TDLMESSAGE></TDL>\n"
@@ -224,34 +231,33 @@ private slots:
 
     void taxUnitCollection()
     {
-        const QString expected =
-            "<ENVELOPE>\n"
-            "  <HEADER>\n"
-            "    <VERSION>1</VERSION>\n"
-            "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-            "    <TYPE>Collection</TYPE>\n"
-            "    <ID>ZK_TaxUnitColl</ID>\n"
-            "  </HEADER>\n"
-            "  <BODY>\n"
-            "    <DESC>\n"
-            "      <STATICVARIABLES>\n"
-            "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-            "        <SVCURRENTCOMPANY>Café Madras</SVCURRENTCOMPANY>\n"
-            "      </STATICVARIABLES>\n"
-            "      <TDL>\n"
-            "        <TDLMESSAGE>\n"
-            "          <COLLECTION NAME=\"ZK_TaxUnitColl\">\n"
-            "            <TYPE>TaxUnit</TYPE>\n"
-            "            <NATIVEMETHOD>Name, GUID, MasterID, AlterID, StateName,\n"
-            "              GSTRegNumber, EwayBillApplicableType, UsedFor,\n"
-            "              GSTREGISTRATIONDETAILS.*\n"
-            "            </NATIVEMETHOD>\n"
-            "          </COLLECTION>\n"
-            "        </TDLMESSAGE>\n"
-            "      </TDL>\n"
-            "    </DESC>\n"
-            "  </BODY>\n"
-            "</ENVELOPE>";
+        const QString expected = "<ENVELOPE>\n"
+                                 "  <HEADER>\n"
+                                 "    <VERSION>1</VERSION>\n"
+                                 "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                                 "    <TYPE>Collection</TYPE>\n"
+                                 "    <ID>ZK_TaxUnitColl</ID>\n"
+                                 "  </HEADER>\n"
+                                 "  <BODY>\n"
+                                 "    <DESC>\n"
+                                 "      <STATICVARIABLES>\n"
+                                 "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                                 "        <SVCURRENTCOMPANY>Café Madras</SVCURRENTCOMPANY>\n"
+                                 "      </STATICVARIABLES>\n"
+                                 "      <TDL>\n"
+                                 "        <TDLMESSAGE>\n"
+                                 "          <COLLECTION NAME=\"ZK_TaxUnitColl\">\n"
+                                 "            <TYPE>TaxUnit</TYPE>\n"
+                                 "            <NATIVEMETHOD>Name, GUID, MasterID, AlterID, StateName,\n"
+                                 "              GSTRegNumber, EwayBillApplicableType, UsedFor,\n"
+                                 "              GSTREGISTRATIONDETAILS.*\n"
+                                 "            </NATIVEMETHOD>\n"
+                                 "          </COLLECTION>\n"
+                                 "        </TDLMESSAGE>\n"
+                                 "      </TDL>\n"
+                                 "    </DESC>\n"
+                                 "  </BODY>\n"
+                                 "</ENVELOPE>";
         QCOMPARE(VoucherTypeRequests::taxUnitCollection("Café Madras"), expected);
     }
 };

@@ -45,23 +45,24 @@ class TestVoucherTypeReaders : public QObject
 private slots:
     void voucherTypeRecord()
     {
-        const std::vector<VoucherTypeRecord> records = VoucherTypeReader::read(report(
-            "<VOUCHERTYPE><NAME>Sales &amp; Returns</NAME><PARENT>Sales</PARENT><GUID>vt-1</GUID>"
-            "<MASTERID>24</MASTERID><ALTERID>x</ALTERID><ISACTIVE>YES</ISACTIVE>"
-            "<NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD><ISPRINTAFTERSAVE>No</ISPRINTAFTERSAVE>"
-            "<ISDEFAULTGSTAPPLICABLE>Yes</ISDEFAULTGSTAPPLICABLE><PREFIXNUMBER>S/</PREFIXNUMBER>"
-            "<PRINTBANKNAME>&#4; HDFC</PRINTBANKNAME><PRINTTITLE>Tax Invoice</PRINTTITLE>"
-            "<PRINTJURISDICTION>Delhi</PRINTJURISDICTION><PRINTDECL>We declare</PRINTDECL>"
-            "<PRINTADDLDECL/></VOUCHERTYPE>"
-            "<VOUCHERTYPE><NAME> </NAME><GUID>vt-2</GUID></VOUCHERTYPE>"
-            "<VOUCHERTYPE><name>lower</name><X><NAME>deep</NAME></X></VOUCHERTYPE>"));
+        const std::vector<VoucherTypeRecord> records = VoucherTypeReader::read(
+            report("<VOUCHERTYPE><NAME>Sales &amp; Returns</NAME><PARENT>Sales</PARENT><GUID>vt-1</GUID>"
+                   "<MASTERID>24</MASTERID><ALTERID>x</ALTERID><ISACTIVE>YES</ISACTIVE>"
+                   "<NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD><ISPRINTAFTERSAVE>No</ISPRINTAFTERSAVE>"
+                   "<ISDEFAULTGSTAPPLICABLE>Yes</ISDEFAULTGSTAPPLICABLE><PREFIXNUMBER>S/</PREFIXNUMBER>"
+                   "<PRINTBANKNAME>&#4; HDFC</PRINTBANKNAME><PRINTTITLE>Tax Invoice</PRINTTITLE>"
+                   "<PRINTJURISDICTION>Delhi</PRINTJURISDICTION><PRINTDECL>We declare</PRINTDECL>"
+                   "<PRINTADDLDECL/></VOUCHERTYPE>"
+                   "<VOUCHERTYPE><NAME> </NAME><GUID>vt-2</GUID></VOUCHERTYPE>"
+                   "<VOUCHERTYPE><name>lower</name><X><NAME>deep</NAME></X></VOUCHERTYPE>"));
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records.front().name, QString("Sales & Returns"));
         QCOMPARE(records.front().json,
-                 std::string(R"({"tally_guid":"vt-1","master_id":24,"name":"Sales & Returns","parent":"Sales",)"
-                             R"("is_active":true,"numbering_method":"Automatic","is_print_after_save":false,)"
-                             R"("print_bank_name":"HDFC","print_title":"Tax Invoice","print_jurisdiction":"Delhi",)"
-                             R"("print_declaration":"We declare","print_addl_declaration":"","alter_id":0})"));
+                 std::string(
+                     R"({"tally_guid":"vt-1","master_id":24,"name":"Sales & Returns","parent":"Sales",)"
+                     R"("is_active":true,"numbering_method":"Automatic","is_print_after_save":false,)"
+                     R"("print_bank_name":"HDFC","print_title":"Tax Invoice","print_jurisdiction":"Delhi",)"
+                     R"("print_declaration":"We declare","print_addl_declaration":"","alter_id":0})"));
     }
 
     void numberSeriesChosen_data()
@@ -70,8 +71,8 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("count");
         QTest::newRow("Default wins over an earlier series")
-            << QString::fromStdString("<VOUCHERTYPE NAME=\"Sales\">" + series("Branch") + series("&#4; Default ") +
-                                      "</VOUCHERTYPE>")
+            << QString::fromStdString("<VOUCHERTYPE NAME=\"Sales\">" + series("Branch") +
+                                      series("&#4; Default ") + "</VOUCHERTYPE>")
             << "Default" << 2;
         QTest::newRow("default in any case")
             << QString::fromStdString("<VOUCHERTYPE NAME=\"Sales\">" + series("Branch") + series("DEFAULT") +
@@ -114,23 +115,26 @@ private slots:
             series("Main", "<BEGINNINGNUMBER>one</BEGINNINGNUMBER><WIDTHOFNUMBER>x</WIDTHOFNUMBER>") +
             "</VOUCHERTYPE>"
             "<VOUCHERTYPE NAME=\"Payment\"></VOUCHERTYPE>"
-            "<VOUCHERTYPE>" + series("Default") + "</VOUCHERTYPE>"));
+            "<VOUCHERTYPE>" +
+            series("Default") + "</VOUCHERTYPE>"));
         QCOMPARE(map.size(), qsizetype(2));
-        QCOMPARE(map.value("tax invoice"),
-                 std::string(R"x({"name":"Default","method":"Automatic (Manual Override)","sub_method":"",)x"
-                             R"("begin":101,"width":4,"prefill_zero":true,"prefixes":[["20240401","TI/24-25/"]],)"
-                             R"("suffixes":[["20240401","/D"]],"restarts":[["20240401","Yearly","1"]],)"
-                             R"("series_count":1})"));
+        QCOMPARE(
+            map.value("tax invoice"),
+            std::string(R"x({"name":"Default","method":"Automatic (Manual Override)","sub_method":"",)x"
+                        R"("begin":101,"width":4,"prefill_zero":true,"prefixes":[["20240401","TI/24-25/"]],)"
+                        R"("suffixes":[["20240401","/D"]],"restarts":[["20240401","Yearly","1"]],)"
+                        R"("series_count":1})"));
         QCOMPARE(map.value("receipt"),
-                 std::string(R"({"name":"Main","method":"","sub_method":"","begin":1,"width":0,)"
-                             R"("prefill_zero":false,"prefixes":[],"suffixes":[],"restarts":[],"series_count":1})"));
+                 std::string(
+                     R"({"name":"Main","method":"","sub_method":"","begin":1,"width":0,)"
+                     R"("prefill_zero":false,"prefixes":[],"suffixes":[],"restarts":[],"series_count":1})"));
     }
 
     void laterTypeOfSameNameReplaces()
     {
         const NumberSeriesMap map = NumberSeriesReader::parseNumberSeries(
-            collection("<VOUCHERTYPE NAME=\"Sales\">" + series("First") + "</VOUCHERTYPE><VOUCHERTYPE NAME=\"SALES\">" +
-                       series("Second") + "</VOUCHERTYPE>"));
+            collection("<VOUCHERTYPE NAME=\"Sales\">" + series("First") +
+                       "</VOUCHERTYPE><VOUCHERTYPE NAME=\"SALES\">" + series("Second") + "</VOUCHERTYPE>"));
         QCOMPARE(map.size(), qsizetype(1));
         QCOMPARE(js(seriesOf(map, "sales")["name"]), js(Json("Second")));
     }
@@ -166,10 +170,12 @@ private slots:
         QTest::newRow("full unit")
             << "<TAXUNIT NAME=\"Delhi Registration\" TAXTYPE=\"GST\" TAXREGISTRATION=\"07AAACS1234F1Z5\">"
                "<GUID>tu-1</GUID><MASTERID>5</MASTERID><ALTERID>19</ALTERID><STATENAME>Delhi</STATENAME>"
-               "<EWAYBILLAPPLICABLETYPE>Applicable</EWAYBILLAPPLICABLETYPE><USEDFOR>&#4; Not Applicable</USEDFOR>"
+               "<EWAYBILLAPPLICABLETYPE>Applicable</EWAYBILLAPPLICABLETYPE><USEDFOR>&#4; Not "
+               "Applicable</USEDFOR>"
                "<GSTREGNUMBER>ignored</GSTREGNUMBER>"
                "<GSTREGISTRATIONDETAILS.LIST><REGISTRATIONTYPE>Regular</REGISTRATIONTYPE>"
-               "<FROMDATE>20170701</FROMDATE><PLACEOFSUPPLY>Delhi</PLACEOFSUPPLY></GSTREGISTRATIONDETAILS.LIST>"
+               "<FROMDATE>20170701</FROMDATE><PLACEOFSUPPLY>Delhi</PLACEOFSUPPLY></"
+               "GSTREGISTRATIONDETAILS.LIST>"
                "<GSTREGISTRATIONDETAILS.LIST><REGISTRATIONTYPE>Composition</REGISTRATIONTYPE>"
                "</GSTREGISTRATIONDETAILS.LIST></TAXUNIT>"
             << R"({"tally_guid":"tu-1","master_id":5,"name":"Delhi Registration","tax_type":"GST",)"
@@ -177,19 +183,23 @@ private slots:
                R"("used_for":"Not Applicable","reg_type":"Regular","applicable_from":"20170701",)"
                R"("place_of_supply":"Delhi","alter_id":19})";
         QTest::newRow("no tax type, GSTIN from the child, no details")
-            << "<TAXUNIT><NAME.LIST><NAME>Head Office</NAME></NAME.LIST><GSTREGNUMBER>29ABCDE1234F1Z5</GSTREGNUMBER>"
+            << "<TAXUNIT><NAME.LIST><NAME>Head "
+               "Office</NAME></NAME.LIST><GSTREGNUMBER>29ABCDE1234F1Z5</GSTREGNUMBER>"
                "<ALTERID>n/a</ALTERID></TAXUNIT>"
             << R"({"tally_guid":"","master_id":0,"name":"Head Office","tax_type":"","gstin":"29ABCDE1234F1Z5",)"
                R"("state_name":"","eway_bill_applicable":"","used_for":"","reg_type":"","applicable_from":"",)"
                R"("place_of_supply":"","alter_id":0})";
         QTest::newRow("lower-case attributes, details deeper down")
-            << "<TAXUNIT name=\"Unit\" taxtype=\"gst\" taxregistration=\"GSTIN\"><X><GSTREGISTRATIONDETAILS.LIST>"
+            << "<TAXUNIT name=\"Unit\" taxtype=\"gst\" "
+               "taxregistration=\"GSTIN\"><X><GSTREGISTRATIONDETAILS.LIST>"
                "<PLACEOFSUPPLY>Goa</PLACEOFSUPPLY></GSTREGISTRATIONDETAILS.LIST></X></TAXUNIT>"
             << R"({"tally_guid":"","master_id":0,"name":"Unit","tax_type":"gst","gstin":"GSTIN",)"
                R"("state_name":"","eway_bill_applicable":"","used_for":"","reg_type":"","applicable_from":"",)"
                R"("place_of_supply":"Goa","alter_id":0})";
-        QTest::newRow("VAT unit skipped") << "<TAXUNIT NAME=\"Old VAT\" TAXTYPE=\"VAT\"></TAXUNIT>" << "";
-        QTest::newRow("nameless unit skipped") << "<TAXUNIT NAME=\"&#4;\" TAXTYPE=\"GST\"></TAXUNIT>" << "";
+        QTest::newRow("VAT unit skipped") << "<TAXUNIT NAME=\"Old VAT\" TAXTYPE=\"VAT\"></TAXUNIT>"
+                                          << "";
+        QTest::newRow("nameless unit skipped") << "<TAXUNIT NAME=\"&#4;\" TAXTYPE=\"GST\"></TAXUNIT>"
+                                               << "";
     }
     void gstRegistrations()
     {

@@ -48,7 +48,8 @@ void ScriptedTally::_onConnection()
             qsizetype length = 0;
             for (const QByteArray& line : buffer->left(headEnd).split('\n')) {
                 const qsizetype colon = line.indexOf(':');
-                if (colon > 0 && line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
+                if (colon > 0 &&
+                    line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
                     length = line.mid(colon + 1).trimmed().toLongLong();
             }
             if (buffer->size() < headEnd + 4 + length)
@@ -63,9 +64,10 @@ void ScriptedTally::_onConnection()
                     break;
                 }
             }
-            socket->write("HTTP/1.1 " + QByteArray::number(chosen.status) +
-                          " X\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(chosen.body.size()) + "\r\n\r\n" + chosen.body);
+            socket->write(
+                "HTTP/1.1 " + QByteArray::number(chosen.status) +
+                " X\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                QByteArray::number(chosen.body.size()) + "\r\n\r\n" + chosen.body);
             socket->disconnectFromHost();
         });
     }

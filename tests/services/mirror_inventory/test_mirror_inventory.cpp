@@ -38,7 +38,8 @@ QByteArray collection(const QByteArray& objects)
 }
 
 const QByteArray stockGroups = collection(
-    "<STOCKGROUP NAME=\"Grains\" RESERVEDNAME=\"\"><GUID>sg-1</GUID><MASTERID>1</MASTERID><ALTERID> 3</ALTERID>"
+    "<STOCKGROUP NAME=\"Grains\" RESERVEDNAME=\"\"><GUID>sg-1</GUID><MASTERID>1</MASTERID><ALTERID> "
+    "3</ALTERID>"
     "<PARENT>&#4; Primary</PARENT><ISADDABLE>Yes</ISADDABLE>"
     "<GSTDETAILS.LIST><APPLICABLEFROM>20170701</APPLICABLEFROM><TAXABILITY>Taxable</TAXABILITY>"
     "<STATEWISEDETAILS.LIST><STATENAME>&#4; Any</STATENAME><RATEDETAILS.LIST><GSTRATEDUTYHEAD>IGST"
@@ -56,9 +57,9 @@ const QByteArray stockItems = collection(
     "<STOCKITEM NAME=\"Old Stock\"><GUID>si-9</GUID><MASTERID>23</MASTERID><ALTERID> 9</ALTERID>"
     "</STOCKITEM>\r\n");
 
-const QByteArray godowns = collection(
-    "<GODOWN NAME=\"Main Location\"><GUID>gd-1</GUID><MASTERID>5</MASTERID><ALTERID> 2</ALTERID>"
-    "<PARENT>&#4; Primary</PARENT></GODOWN>\r\n");
+const QByteArray godowns =
+    collection("<GODOWN NAME=\"Main Location\"><GUID>gd-1</GUID><MASTERID>5</MASTERID><ALTERID> 2</ALTERID>"
+               "<PARENT>&#4; Primary</PARENT></GODOWN>\r\n");
 
 const QByteArray units = collection(
     "<UNIT NAME=\"Nos\"><GUID>u-1</GUID><ALTERID> 1</ALTERID><ISSIMPLEUNIT>Yes</ISSIMPLEUNIT></UNIT>\r\n"
@@ -68,7 +69,8 @@ const QByteArray units = collection(
 const QByteArray voucherTypes =
     "<VCHTYPES>\r\n <LIST>\r\n"
     "  <VOUCHERTYPE><NAME>Sales</NAME><PARENT>Sales</PARENT><GUID>vt-1</GUID><MASTERID>30</MASTERID>"
-    "<ALTERID>31</ALTERID><ISACTIVE>Yes</ISACTIVE><NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD></VOUCHERTYPE>\r\n"
+    "<ALTERID>31</ALTERID><ISACTIVE>Yes</ISACTIVE><NUMBERINGMETHOD>Automatic</NUMBERINGMETHOD></"
+    "VOUCHERTYPE>\r\n"
     "  <VOUCHERTYPE><NAME>Receipt</NAME><PARENT>Receipt</PARENT><GUID>vt-2</GUID><MASTERID>32</MASTERID>"
     "<ALTERID>33</ALTERID></VOUCHERTYPE>\r\n"
     " </LIST>\r\n</VCHTYPES>\r\n";
@@ -79,10 +81,11 @@ const QByteArray numberSeries = collection(
     "<PREFIXLIST.LIST><DATE>20240401</DATE><NAME>S/</NAME></PREFIXLIST.LIST></VOUCHERNUMBERSERIES.LIST>"
     "</VOUCHERTYPE>\r\n");
 
-const QByteArray taxUnits = collection(
-    "<TAXUNIT NAME=\"Delhi Registration\" TAXTYPE=\"GST\" TAXREGISTRATION=\"07AAACS1234F1Z5\"><GUID>tu-1</GUID>"
-    "<ALTERID>7</ALTERID><STATENAME>Delhi</STATENAME></TAXUNIT>\r\n"
-    "<TAXUNIT NAME=\"Old VAT\" TAXTYPE=\"VAT\"><GUID>tu-2</GUID></TAXUNIT>\r\n");
+const QByteArray taxUnits =
+    collection("<TAXUNIT NAME=\"Delhi Registration\" TAXTYPE=\"GST\" "
+               "TAXREGISTRATION=\"07AAACS1234F1Z5\"><GUID>tu-1</GUID>"
+               "<ALTERID>7</ALTERID><STATENAME>Delhi</STATENAME></TAXUNIT>\r\n"
+               "<TAXUNIT NAME=\"Old VAT\" TAXTYPE=\"VAT\"><GUID>tu-2</GUID></TAXUNIT>\r\n");
 
 const QByteArray malformed = "<ENVELOPE><BODY><DATA><COLLECTION><STOCKITEM NAME=\"A\"></ENVELOPE>";
 
@@ -136,7 +139,8 @@ private:
 
     void _useTally(const QString& endpoint)
     {
-        _mirror = std::make_unique<MirrorService>(TallyService(endpoint), [this](const QString& line) { _log << line; });
+        _mirror = std::make_unique<MirrorService>(TallyService(endpoint),
+                                                  [this](const QString& line) { _log << line; });
         // Export retries wait 2 s and 5 s; nothing here needs the wait.
         _mirror->tally().setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
     }
@@ -180,12 +184,13 @@ private slots:
         ApiService::resetForTesting();
         ApiService::setBaseUrl(_cloud->baseUrl());
         QVERIFY(awaitTask(ApiService::otpRequest(QStringLiteral("9999999999")), 10000).ok());
-        const auto verified = awaitTask(ApiService::otpVerifyBridge(QStringLiteral("9999999999"), otp, std::nullopt,
-                                                                    std::nullopt, QStringLiteral("fp-inventory"),
-                                                                    QStringLiteral("Inventory PC")),
-                                        10000);
+        const auto verified = awaitTask(
+            ApiService::otpVerifyBridge(QStringLiteral("9999999999"), otp, std::nullopt, std::nullopt,
+                                        QStringLiteral("fp-inventory"), QStringLiteral("Inventory PC")),
+            10000);
         QVERIFY2(verified.ok(), qPrintable(verified.errorText()));
-        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))), 10000)
+        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))),
+                          10000)
                     .ok());
         ApiService::bridgeId = QString::fromStdString(verified.value->value("bridge_id", ""));
     }
@@ -215,7 +220,9 @@ private slots:
         const QString company = QStringLiteral("Full & Co");
         BulkSyncBuffer buffer(ApiService::bridgeId.value_or(QString()), company);
         QList<QPair<QString, double>> progress;
-        const MirrorService::Progress onProgress = [&](const QString& text, double f) { progress.append({text, f}); };
+        const MirrorService::Progress onProgress = [&](const QString& text, double f) {
+            progress.append({text, f});
+        };
         QVERIFY(_run(_mirror->_mirrorStockGroups(company, &buffer)));
         QVERIFY(_run(_mirror->_mirrorStockItems(company, onProgress, &buffer)));
         QVERIFY(_run(_mirror->_mirrorGodowns(company, &buffer)));
@@ -223,10 +230,11 @@ private slots:
         QVERIFY(_run(_mirror->_mirrorVoucherTypes(company, &buffer)));
         QVERIFY(_run(_mirror->_mirrorGstRegistrations(company, &buffer)));
 
-        QCOMPARE(_log, QStringList({"Syncing stock groups...", "Syncing stock items...", "Stock Items: 3 collected",
-                                    "Syncing godowns...", "Syncing units...", "Syncing voucher types...",
-                                    "Voucher Types: 2 collected", "Voucher Types: number series read for 1 types",
-                                    "Syncing GST registrations...", "GST Registrations: 1 collected"}));
+        QCOMPARE(_log,
+                 QStringList({"Syncing stock groups...", "Syncing stock items...", "Stock Items: 3 collected",
+                              "Syncing godowns...", "Syncing units...", "Syncing voucher types...",
+                              "Voucher Types: 2 collected", "Voucher Types: number series read for 1 types",
+                              "Syncing GST registrations...", "GST Registrations: 1 collected"}));
         QCOMPARE(progress, (QList<QPair<QString, double>>{{"Fetching Stock Items...", 0.05}}));
         QCOMPARE(buffer.summary(), QStringLiteral("stock_groups:2, stock_items:3, godowns:1, units:2, "
                                                   "voucher_types:2, gst_registrations:1"));
@@ -243,7 +251,8 @@ private slots:
             QVERIFY(request.contains("<SVCURRENTCOMPANY>Full &amp; Co</SVCURRENTCOMPANY>"));
         }
         const QByteArray itemRequest = _tally->requestsHolding("<ID>StockItemCollection</ID>").value(0);
-        QVERIFY(itemRequest.contains("<SVFROMDATE TYPE=\"Date\">" + FinancialYear::_currentFyFrom().toLatin1()));
+        QVERIFY(
+            itemRequest.contains("<SVFROMDATE TYPE=\"Date\">" + FinancialYear::_currentFyFrom().toLatin1()));
         QVERIFY(itemRequest.contains("<SVTODATE TYPE=\"Date\">" + FinancialYear::_currentFyTo().toLatin1()));
 
         _upload(buffer);
@@ -264,9 +273,12 @@ private slots:
     {
         _answerEverything();
         const QString company = QStringLiteral("Incremental Traders");
-        QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("stock_items"), 10, 5), 10000).ok());
+        QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("stock_items"), 10, 5), 10000)
+                    .ok());
         QList<QPair<QString, double>> progress;
-        const MirrorService::Progress onProgress = [&](const QString& text, double f) { progress.append({text, f}); };
+        const MirrorService::Progress onProgress = [&](const QString& text, double f) {
+            progress.append({text, f});
+        };
         QVERIFY(_run(_mirror->_mirrorStockItems(company, onProgress)));
 
         QCOMPARE(_log, QStringList({"Syncing stock items...", "Stock Items: 2 collected",
@@ -275,7 +287,8 @@ private slots:
                                                           {"Uploading Stock Items...", 1.0}}));
         const QByteArray request = _tally->requests().value(0);
         QVERIFY(request.contains("<FILTER>StkAlterIdFilter</FILTER>"));
-        QVERIFY(request.contains("<SYSTEM TYPE=\"Formulae\" NAME=\"StkAlterIdFilter\">$AlterID > 10</SYSTEM>"));
+        QVERIFY(
+            request.contains("<SYSTEM TYPE=\"Formulae\" NAME=\"StkAlterIdFilter\">$AlterID > 10</SYSTEM>"));
         const Json held = _company(company);
         QCOMPARE(js(held["checkpoints"]["stock_items"]), js(Json(12)));
         QCOMPARE(held["tables"]["stock_items"].size(), size_t(2));
@@ -292,7 +305,8 @@ private slots:
     {
         _answerEverything();
         const QString company = QStringLiteral("Refused Upload Co");
-        QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("stock_items"), 10, 5), 10000).ok());
+        QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("stock_items"), 10, 5), 10000)
+                    .ok());
         _admin("POST", QStringLiteral("/__admin/faults"),
                Json{{"path", "/api/sync/stock-items"}, {"status", 500}, {"times", 1}});
         QVERIFY(_run(_mirror->_mirrorStockItems(company)));
@@ -320,8 +334,8 @@ private slots:
         QTest::addColumn<QByteArray>("seriesAnswer");
         QTest::addColumn<int>("seriesStatus");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("TallyPrime refuses") << QByteArray("Internal Server Error") << 500
-                                            << "Exception: Tally returned HTTP 500";
+        QTest::newRow("TallyPrime refuses")
+            << QByteArray("Internal Server Error") << 500 << "Exception: Tally returned HTTP 500";
         QTest::newRow("answer not XML") << malformed << 200 << "Exception: XML parse error";
     }
     void voucherTypesWithoutSeries()
@@ -351,18 +365,19 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("unreachable");
         QTest::addColumn<QString>("line");
-        QTest::newRow("stock groups, bad XML")
-            << "stock groups" << QByteArray("StockGroupCollection") << 200 << false
-            << "Stock Groups error: Exception: XML parse error";
-        QTest::newRow("stock items, HTTP 500") << "stock items" << QByteArray("StockItemCollection") << 500 << false
-                                               << "Stock Items error: Exception: Tally returned HTTP 500";
+        QTest::newRow("stock groups, bad XML") << "stock groups" << QByteArray("StockGroupCollection") << 200
+                                               << false << "Stock Groups error: Exception: XML parse error";
+        QTest::newRow("stock items, HTTP 500")
+            << "stock items" << QByteArray("StockItemCollection") << 500 << false
+            << "Stock Items error: Exception: Tally returned HTTP 500";
         QTest::newRow("godowns, TallyPrime not running")
             << "godowns" << QByteArray("GodownCollection") << 200 << true
             << "Godowns error: Exception: Failed to connect to Tally: ";
         QTest::newRow("units, bad XML") << "units" << QByteArray("UOMCollection") << 200 << false
                                         << "Units error: Exception: XML parse error";
-        QTest::newRow("voucher types, HTTP 500") << "voucher types" << QByteArray("ZK_VchTypeReport") << 500 << false
-                                                 << "Voucher Types error: Exception: Tally returned HTTP 500";
+        QTest::newRow("voucher types, HTTP 500")
+            << "voucher types" << QByteArray("ZK_VchTypeReport") << 500 << false
+            << "Voucher Types error: Exception: Tally returned HTTP 500";
         QTest::newRow("GST registrations, bad XML")
             << "gst registrations" << QByteArray("ZK_TaxUnitColl") << 200 << false
             << "GST Registrations error: Exception: XML parse error";
@@ -403,8 +418,8 @@ private slots:
     void emptyAnswersStageNothing()
     {
         const QByteArray empty = collection("");
-        for (const char* id : {"StockGroupCollection", "StockItemCollection", "GodownCollection", "UOMCollection",
-                               "ZK_TaxUnitColl"})
+        for (const char* id : {"StockGroupCollection", "StockItemCollection", "GodownCollection",
+                               "UOMCollection", "ZK_TaxUnitColl"})
             _tally->answer(QByteArray("<ID>") + id + "</ID>", empty);
         _tally->answer("<ID>ZK_VchTypeReport</ID>", "<VCHTYPES><LIST></LIST></VCHTYPES>");
         const QString company = QStringLiteral("Empty Books");
@@ -415,11 +430,12 @@ private slots:
         QVERIFY(_run(_mirror->_mirrorUOM(company, &buffer)));
         QVERIFY(_run(_mirror->_mirrorVoucherTypes(company, &buffer)));
         QVERIFY(_run(_mirror->_mirrorGstRegistrations(company, &buffer)));
-        QCOMPARE(_log, QStringList({"Syncing stock groups...", "Stock Groups: nothing new", "Syncing stock items...",
-                                    "Stock Items: nothing new", "Syncing godowns...", "Godowns: nothing new",
-                                    "Syncing units...", "Units: nothing new", "Syncing voucher types...",
-                                    "Voucher Types: nothing found", "Syncing GST registrations...",
-                                    "GST Registrations: nothing found"}));
+        QCOMPARE(_log,
+                 QStringList({"Syncing stock groups...", "Stock Groups: nothing new",
+                              "Syncing stock items...", "Stock Items: nothing new", "Syncing godowns...",
+                              "Godowns: nothing new", "Syncing units...", "Units: nothing new",
+                              "Syncing voucher types...", "Voucher Types: nothing found",
+                              "Syncing GST registrations...", "GST Registrations: nothing found"}));
         // Voucher types found nothing, so their number series were not asked for.
         QVERIFY(_tally->requestsHolding("ZK_VchTypeSeries").isEmpty());
         QCOMPARE(buffer.summary(), QString());
