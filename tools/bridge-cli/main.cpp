@@ -2,6 +2,7 @@
 #include "companies_command.h"
 #include "discover_command.h"
 #include "sign_in_command.h"
+#include "sync_command.h"
 #include "services/diag_print.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands()
     commands.push_back(std::make_unique<DiscoverCommand>());
     commands.push_back(std::make_unique<SignInCommand>());
     commands.push_back(std::make_unique<CompaniesCommand>());
+    commands.push_back(std::make_unique<SyncCommand>());
     return commands;
 }
 

@@ -1,0 +1,76 @@
+#include "sync_command.h"
+#include "core/api_exception.h"
+#include "core/bridge_error.h"
+#include "services/api_service.h"
+#include "services/mirror_service.h"
+#include "services/preferences.h"
+
+#include <QElapsedTimer>
+
+QCoro::Task<int> SyncCommand::run(QStringList arguments)
+{
+    const QString tallyUrl = option(arguments, QStringLiteral("--tally")).value_or(tallyEndpoint());
+    const bool forceFull = arguments.contains(QStringLiteral("--full"));
+    QString company;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--tally")) {
+            ++i;
+            continue;
+        }
+        if (!arguments.at(i).startsWith(QLatin1String("--")))
+            company = arguments.at(i);
+    }
+    if (company.isEmpty()) {
+        err() << "usage: bridge-cli " << usage() << '\n';
+        err().flush();
+        co_return 2;
+    }
+
+    ApiService::baseUrl(); // a wrong service address is reported first
+    QString failure;
+    try {
+        co_await ApiService::loadStoredJwt();
+        if (!ApiService::hasJwt()) {
+            err() << "Not signed in: run bridge-cli sign-in first.\n";
+            err().flush();
+            co_return 1;
+        }
+        const std::optional<QString> bridgeId = Preferences::instance().get(QStringLiteral("bridge_id"));
+        if (bridgeId && !bridgeId->isEmpty())
+            ApiService::bridgeId = *bridgeId;
+
+        MirrorService mirror(TallyService(tallyUrl), [](const QString& line) {
+            out() << line << '\n';
+            out().flush();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 ledgers = co_await ApiService::getCheckpoint(company, QStringLiteral("ledgers"));
+        if (forceFull || ledgers == 0) {
+            out() << "Full sync of " << company << '\n';
+            co_await mirror.syncEverything(ApiService::bridgeId.value_or(QString()), company,
+                                           [](const QString& text, double fraction) {
+                                               out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3) << text
+                                                     << '\n';
+                                               out().flush();
+                                           });
+        } else {
+            out() << "Incremental sync of " << company << " (ledgers checkpoint " << ledgers << ")\n";
+            co_await mirror.mirrorMastersIncremental(company);
+            co_await mirror.mirrorCurrentFYVouchers(company);
+            co_await mirror.mirrorBills(company);
+        }
+        out() << QStringLiteral("Done in %1 s").arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1) << '\n';
+        out().flush();
+        co_return 0;
+    } catch (const ApiException& error) {
+        failure = error.toString();
+    } catch (const BridgeError& error) {
+        failure = error.toString();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    err() << "Sync failed: " << failure << '\n';
+    err().flush();
+    co_return 1;
+}
