@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string_view>
+
+// Byte-level helpers for answers that are kept as UTF-8 rather than decoded
+// into UTF-16 text: a year of vouchers is hundreds of megabytes, and a
+// QString of it would take twice that.
+class Utf8Text
+{
+public:
+    // Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+    // nothing above U+10FFFF).
+    static bool isValid(std::string_view bytes);
+
+    // Each byte read as one Latin-1 character, written as UTF-8.
+    static QByteArray fromLatin1(std::string_view bytes);
+
+    // The length of the text in UTF-16 code units, as QString::size() would
+    // give it for valid UTF-8.
+    static qsizetype utf16Length(std::string_view bytes);
+
+    // The first count UTF-16 code units of valid UTF-8 bytes, as text.
+    static QString left(std::string_view bytes, qsizetype count);
+};
