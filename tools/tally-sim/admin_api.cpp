@@ -1,7 +1,10 @@
 #include "admin_api.h"
 
+#include "master_dump.h"
+#include "master_editor.h"
 #include "sim_state.h"
 
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,9 +86,21 @@ ordered_json companiesJson(const SimData& data)
                         {"starting_from", company.startingFrom},
                         {"ending_at", company.endingAt},
                         {"open", company.isOpen},
-                        {"vouchers", company.voucherCount}});
+                        {"vouchers", company.voucherCount},
+                        {"ledgers", company.ledgerCount},
+                        {"items", company.itemCount}});
     }
-    return {{"data_path", data.dataPath()}, {"companies", list}};
+    return {{"data_path", data.dataPath()}, {"addon_loaded", data.addonLoaded()}, {"companies", list}};
+}
+
+std::string todayYmd()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
 }
 
 } // namespace
@@ -106,6 +121,11 @@ void AdminApi::install(httplib::Server& server)
     server.Post("/__admin/companies",
                 [this](const auto& request, auto& response) { _setCompanies(request, response); });
     server.Post("/__admin/pause", [this](const auto& request, auto& response) { _pause(request, response); });
+    server.Get("/__admin/masters", [this](const auto& request, auto& response) { _masters(request, response); });
+    server.Post("/__admin/alter",
+                [this](const auto& request, auto& response) { _changeMaster(request, response, false); });
+    server.Post("/__admin/add", [this](const auto& request, auto& response) { _changeMaster(request, response, true); });
+    server.Post("/__admin/addon", [this](const auto& request, auto& response) { _addon(request, response); });
     server.Get("/__admin/.*", [](const auto&, auto& response) { sendJson(response, {{"error", "no such path"}}, 404); });
     server.Post("/__admin/.*", [](const auto&, auto& response) { sendJson(response, {{"error", "no such path"}}, 404); });
 }
@@ -114,6 +134,8 @@ void AdminApi::_state(httplib::Response& response)
 {
     ordered_json state = _simState.stats.toJson();
     state["faults"] = _simState.faults.toJson();
+    std::lock_guard lock(_simState.dataMutex);
+    state["addon_loaded"] = _simState.data.addonLoaded();
     sendJson(response, state);
 }
 
@@ -199,4 +221,80 @@ void AdminApi::_pause(const httplib::Request& request, httplib::Response& respon
     sendJson(response, {{"paused_ms", *milliseconds}});
     // Only the listening socket closes; this answer still goes out.
     _pauseServer(*milliseconds);
+}
+
+void AdminApi::_masters(const httplib::Request& request, httplib::Response& response)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    const auto companyName = textArgument(*args, "company");
+    const auto kindName = textArgument(*args, "kind");
+    if (!companyName || !kindName)
+        return sendError(response, "company and kind must be texts");
+    std::optional<MasterKind> kind;
+    if (!kindName->empty() && !(kind = masterKindFromType(*kindName)))
+        return sendError(response, "unknown kind \"" + *kindName + "\"");
+    std::lock_guard lock(_simState.dataMutex);
+    SimCompany* company = _simState.data.findCompany(*companyName);
+    if (!company)
+        return sendError(response, "no company named \"" + *companyName + "\"");
+    ordered_json dump = MasterDump::dump(_simState.data.books(*company), kind, todayYmd());
+    ordered_json result{{"company", company->name}};
+    for (auto& [key, value] : dump.items())
+        result[key] = std::move(value);
+    sendJson(response, result);
+}
+
+void AdminApi::_changeMaster(const httplib::Request& request, httplib::Response& response, bool adding)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    const auto companyName = textArgument(*args, "company");
+    const auto kindName = textArgument(*args, "kind");
+    const auto name = textArgument(*args, "name");
+    if (!companyName || !kindName || !name)
+        return sendError(response, "company, kind and name must be texts");
+    const auto kind = masterKindFromType(*kindName);
+    if (!kind)
+        return sendError(response, "unknown kind \"" + *kindName + "\"");
+    const nlohmann::json fields =
+        args->contains("fields") ? nlohmann::json::parse((*args)["fields"].dump()) : nlohmann::json::object();
+    std::lock_guard lock(_simState.dataMutex);
+    SimCompany* company = _simState.data.findCompany(*companyName);
+    if (!company)
+        return sendError(response, "no company named \"" + *companyName + "\"");
+    SimBooks& books = _simState.data.books(*company);
+    const std::string error = adding ? MasterEditor::add(books, *kind, *name, fields)
+                                     : MasterEditor::alter(books, *kind, *name, fields);
+    if (!error.empty())
+        return sendError(response, error);
+    const std::string finalName =
+        fields.contains("Name") && fields["Name"].is_string() ? fields["Name"].get<std::string>() : *name;
+    const SimMaster* master = *kind == MasterKind::Company ? &books.company() : books.find(*kind, finalName);
+    sendJson(response, {{"kind", std::string(masterTypeName(*kind))},
+                        {"name", master ? master->name() : finalName},
+                        {"alter_id", master ? master->alterId() : 0},
+                        {"last_alter_id", books.lastAlterId()}});
+}
+
+void AdminApi::_addon(const httplib::Request& request, httplib::Response& response)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    bool loaded = true;
+    if (args->contains("loaded")) {
+        const auto& value = (*args)["loaded"];
+        if (value.is_boolean())
+            loaded = value.get<bool>();
+        else if (value.is_string() && (value == "true" || value == "false"))
+            loaded = value == "true";
+        else
+            return sendError(response, "loaded must be true or false");
+    }
+    std::lock_guard lock(_simState.dataMutex);
+    _simState.data.setAddonLoaded(loaded);
+    sendJson(response, {{"addon_loaded", loaded}});
 }

@@ -23,6 +23,9 @@ private:
     void _companies(httplib::Response& response);
     void _setCompanies(const httplib::Request& request, httplib::Response& response);
     void _pause(const httplib::Request& request, httplib::Response& response);
+    void _masters(const httplib::Request& request, httplib::Response& response);
+    void _changeMaster(const httplib::Request& request, httplib::Response& response, bool adding);
+    void _addon(const httplib::Request& request, httplib::Response& response);
 
     SimState& _simState;
     std::function<void(int)> _pauseServer;

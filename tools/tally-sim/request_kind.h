@@ -8,14 +8,20 @@ enum class RequestKind {
     ServerCheck,
     ListOfCompanies,
     CompaniesOnDisk,
+    InlineCollection,
+    InlineReport,
+    AddonReport,
+    CompanyNotLoaded,
     Import,
     Unknown,
     Malformed,
 };
 
-inline constexpr std::array<RequestKind, 6> allRequestKinds{
-    RequestKind::ServerCheck, RequestKind::ListOfCompanies, RequestKind::CompaniesOnDisk,
-    RequestKind::Import,      RequestKind::Unknown,         RequestKind::Malformed};
+inline constexpr std::array<RequestKind, 10> allRequestKinds{
+    RequestKind::ServerCheck,      RequestKind::ListOfCompanies, RequestKind::CompaniesOnDisk,
+    RequestKind::InlineCollection, RequestKind::InlineReport,    RequestKind::AddonReport,
+    RequestKind::CompanyNotLoaded, RequestKind::Import,          RequestKind::Unknown,
+    RequestKind::Malformed};
 
 constexpr std::string_view requestKindName(RequestKind kind)
 {
@@ -26,6 +32,14 @@ constexpr std::string_view requestKindName(RequestKind kind)
         return "list_of_companies";
     case RequestKind::CompaniesOnDisk:
         return "companies_on_disk";
+    case RequestKind::InlineCollection:
+        return "inline_collection";
+    case RequestKind::InlineReport:
+        return "inline_report";
+    case RequestKind::AddonReport:
+        return "addon_report";
+    case RequestKind::CompanyNotLoaded:
+        return "company_not_loaded";
     case RequestKind::Import:
         return "import";
     case RequestKind::Unknown:

@@ -6,10 +6,13 @@
 
 class SimData;
 class SimStats;
+class TallyRequest;
 
 // Reads one posted request and answers it from the books, as TallyPrime
-// would: by the HEADER's TALLYREQUEST, TYPE and ID, and for an inline
-// collection by the object type it collects. Counts what it answered.
+// would: by the HEADER's TALLYREQUEST, TYPE and ID, for an inline collection
+// by the object type it collects, for an inline report by its definitions,
+// for the add-on's reports only while the add-on is loaded. Counts what it
+// answered.
 class RequestRouter
 {
 public:
@@ -20,6 +23,8 @@ public:
 
 private:
     SimAnswer _route(std::string_view body);
+    SimAnswer _exportData(const TallyRequest& request);
+    SimAnswer _exportCollection(const TallyRequest& request);
 
     SimData& _data;
     SimStats& _stats;

@@ -1,5 +1,7 @@
 #include "sim_data.h"
 
+#include "books_generator.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -35,6 +37,22 @@ SimCompany* SimData::findCompany(std::string_view name)
     auto it = std::find_if(_companies.begin(), _companies.end(),
                            [&](const SimCompany& company) { return company.name == name; });
     return it == _companies.end() ? nullptr : &*it;
+}
+
+SimCompany* SimData::currentCompany()
+{
+    for (auto& company : _companies) {
+        if (company.isOpen)
+            return &company;
+    }
+    return nullptr;
+}
+
+SimBooks& SimData::books(SimCompany& company)
+{
+    if (!company.books)
+        company.books = BooksGenerator::generate(company, company.booksSeed);
+    return *company.books;
 }
 
 bool SimData::holdsPath(std::string_view path) const

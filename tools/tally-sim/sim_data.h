@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim_books.h"
 #include "sim_company.h"
 
 #include <string>
@@ -17,6 +18,16 @@ public:
     const std::vector<SimCompany>& companies() const { return _companies; }
     std::vector<const SimCompany*> openCompanies() const;
     SimCompany* findCompany(std::string_view name);
+    // The company TallyPrime answers for when a request names none: the
+    // first loaded one; null when none is loaded.
+    SimCompany* currentCompany();
+    // The company's masters, made on first use.
+    SimBooks& books(SimCompany& company);
+
+    // Whether TallyPrime has loaded the bridge's add-on, whose reports it
+    // answers only then.
+    bool addonLoaded() const { return _addonLoaded; }
+    void setAddonLoaded(bool loaded) { _addonLoaded = loaded; }
 
     const std::string& dataPath() const { return _dataPath; }
     void setDataPath(std::string path) { _dataPath = std::move(path); }
@@ -31,4 +42,5 @@ public:
 private:
     std::vector<SimCompany> _companies;
     std::string _dataPath{defaultDataPath};
+    bool _addonLoaded = true;
 };

@@ -1,8 +1,9 @@
 #include "sim_generator.h"
 
+#include "sim_random.h"
+
 #include <algorithm>
 #include <array>
-#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,18 +24,7 @@ constexpr std::array<std::string_view, 12> plainNames{
     "Om Sai Distributors",      "Shree Ganesh Enterprises", "Verma Auto Parts",   "Zenith Pharma",
     "Annapurna Foods",          "Balaji Traders",       "Jain Marble House",      "Sunrise Polymers"};
 
-// Plain modulo over the generator's raw output: std::uniform_int_distribution
-// differs between standard libraries, which would break "same seed, same data".
-class Draw
-{
-public:
-    explicit Draw(std::uint32_t seed) : _engine(seed) {}
-    int below(int n) { return n <= 0 ? 0 : int(_engine() % std::uint32_t(n)); }
-    template <typename Pool> std::string_view from(const Pool& pool) { return pool[below(int(pool.size()))]; }
-
-private:
-    std::mt19937 _engine;
-};
+using Draw = SimRandom;
 
 std::string twoDigits(int year)
 {
@@ -66,7 +56,8 @@ std::string baseName(int index, Draw& draw)
 
 } // namespace
 
-SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::uint32_t seed)
+SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::uint32_t seed, int ledgersPerCompany,
+                               int itemsPerCompany)
 {
     Draw draw(seed);
     SimData data;
@@ -81,6 +72,11 @@ SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::ui
         company.number = std::to_string(number);
         number += 1 + draw.below(3);
         company.voucherCount = std::max(0, vouchersPerCompany);
+        company.ledgerCount = std::max(0, ledgersPerCompany);
+        company.itemCount = std::max(0, itemsPerCompany);
+        // Not drawn from the companies' sequence, so that the sizes never
+        // change the companies themselves.
+        company.booksSeed = seed * 2654435761u ^ std::uint32_t(index + 1) * 40503u;
 
         std::string name = baseName(index, draw);
         // A company split at a year's start carries the split date in its name.

@@ -9,5 +9,7 @@
 class SimGenerator
 {
 public:
-    static SimData generate(int companyCount, int vouchersPerCompany, std::uint32_t seed);
+    // Each company's masters are made from its own seed when first needed.
+    static SimData generate(int companyCount, int vouchersPerCompany, std::uint32_t seed, int ledgersPerCompany = 60,
+                            int itemsPerCompany = 40);
 };

@@ -43,6 +43,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.companies = int(value);
         else if (name == "--vouchers" && (ok = readNumber(text, 0, 10000000, value)))
             options.vouchers = int(value);
+        else if (name == "--ledgers" && (ok = readNumber(text, 0, 1000000, value)))
+            options.ledgers = int(value);
+        else if (name == "--items" && (ok = readNumber(text, 0, 1000000, value)))
+            options.items = int(value);
         else if (name == "--seed" && (ok = readNumber(text, 0, std::numeric_limits<std::uint32_t>::max(), value)))
             options.seed = std::uint32_t(value);
         if (!ok) {
@@ -55,6 +59,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
 
 const char* SimOptions::usage()
 {
-    return "usage: tally-sim [--port N] [--companies K] [--vouchers V] [--seed S] [--data-path P]\n"
-           "  --port 0 picks a free port; defaults: 9000, 2 companies, 2000 vouchers, seed 1\n";
+    return "usage: tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--seed S]\n"
+           "                 [--data-path P]\n"
+           "  --port 0 picks a free port; defaults: 9000, 2 companies, 2000 vouchers, 60 ledgers and\n"
+           "  40 stock items per company, seed 1\n";
 }

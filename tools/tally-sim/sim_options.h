@@ -6,12 +6,14 @@
 #include <vector>
 
 // The emulator's command line:
-// tally-sim [--port N] [--companies K] [--vouchers V] [--seed S] [--data-path P]
+// tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--seed S] [--data-path P]
 struct SimOptions
 {
     int port = 9000; // 0 picks a free port
     int companies = 2;
     int vouchers = 2000; // per company
+    int ledgers = 60;    // per company, the built-in and fixed ones included
+    int items = 40;      // stock items per company
     std::uint32_t seed = 1;
     std::string dataPath; // empty: TallyPrime's default data folder
 

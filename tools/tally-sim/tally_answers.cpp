@@ -32,12 +32,7 @@ void writeCompanyInfo(TallyXmlWriter& xml)
 std::string collectionAnswer(const std::vector<const SimCompany*>& companies, bool onDisk)
 {
     TallyXmlWriter xml;
-    xml.open("ENVELOPE");
-    writeHeader(xml, 1);
-    xml.open("BODY");
-    writeCompanyInfo(xml);
-    xml.open("DATA");
-    xml.open("COLLECTION");
+    TallyAnswers::openCollection(xml);
     // Element-form companies come first, so the answer's order is also the
     // order of a reader that collects elements before attributes.
     const std::size_t elementForms = (companies.size() + 1) / 2;
@@ -59,14 +54,29 @@ std::string collectionAnswer(const std::vector<const SimCompany*>& companies, bo
         }
         xml.close();
     }
-    xml.close();
-    xml.close();
-    xml.close();
-    xml.close();
+    TallyAnswers::closeCollection(xml);
     return xml.take();
 }
 
 } // namespace
+
+void TallyAnswers::openCollection(TallyXmlWriter& xml)
+{
+    xml.open("ENVELOPE");
+    writeHeader(xml, 1);
+    xml.open("BODY");
+    writeCompanyInfo(xml);
+    xml.open("DATA");
+    xml.open("COLLECTION");
+}
+
+void TallyAnswers::closeCollection(TallyXmlWriter& xml)
+{
+    xml.close();
+    xml.close();
+    xml.close();
+    xml.close();
+}
 
 std::string TallyAnswers::serverRunning()
 {
@@ -105,6 +115,20 @@ std::string TallyAnswers::unknownObject(bool collection, std::string_view id)
     xml.open("DATA");
     xml.element("LINEERROR", std::string("Could not find ") + (collection ? "Collection" : "Report") + " '" +
                                  std::string(id) + "'!");
+    xml.close();
+    xml.close();
+    xml.close();
+    return xml.take();
+}
+
+std::string TallyAnswers::companyNotLoaded(std::string_view name)
+{
+    TallyXmlWriter xml;
+    xml.open("ENVELOPE");
+    writeHeader(xml, 0);
+    xml.open("BODY");
+    xml.open("DATA");
+    xml.element("LINEERROR", "Could not set 'SVCurrentCompany' to '" + std::string(name) + "'");
     xml.close();
     xml.close();
     xml.close();

@@ -2,6 +2,8 @@
 
 #include "sim_company.h"
 
+class TallyXmlWriter;
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,4 +27,11 @@ public:
     static std::string unknownObject(bool collection, std::string_view id);
     // Anything that is not a request envelope at all.
     static std::string unknownRequest();
+    // A request naming, in SVCURRENTCOMPANY, a company that is not loaded.
+    static std::string companyNotLoaded(std::string_view name);
+
+    // The envelope of every collection export, up to and from the objects:
+    // ENVELOPE, HEADER, BODY/DESC/CMPINFO, DATA/COLLECTION.
+    static void openCollection(TallyXmlWriter& xml);
+    static void closeCollection(TallyXmlWriter& xml);
 };

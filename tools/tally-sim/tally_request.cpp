@@ -63,9 +63,21 @@ std::optional<TallyRequest> TallyRequest::parse(std::string_view xml)
     }
     if (const auto message = descendant(body, "TDLMESSAGE")) {
         for (auto definition : message.children()) {
-            if (definition.type() == pugi::node_element && sameText(definition.name(), "COLLECTION"))
-                request._inlineCollections.emplace_back(attribute(definition, "NAME"),
-                                                        text(child(definition, "TYPE")));
+            if (definition.type() != pugi::node_element)
+                continue;
+            if (sameText(definition.name(), "SYSTEM")) {
+                if (sameText(attribute(definition, "TYPE"), "Formulae"))
+                    request._tdl.addFormula(attribute(definition, "NAME"), text(definition));
+                continue;
+            }
+            TdlDefinitions::Definition parsed;
+            parsed.kind = definition.name();
+            parsed.name = attribute(definition, "NAME");
+            for (auto item : definition.children()) {
+                if (item.type() == pugi::node_element)
+                    parsed.attributes.emplace_back(item.name(), trimmed(item.text().get()));
+            }
+            request._tdl.addDefinition(std::move(parsed));
         }
     }
     return request;
@@ -92,9 +104,7 @@ std::optional<std::string> TallyRequest::staticVariable(std::string_view name) c
 
 std::optional<std::string> TallyRequest::inlineCollectionType(std::string_view name) const
 {
-    for (const auto& [collection, type] : _inlineCollections) {
-        if (sameText(collection, name))
-            return type;
-    }
+    if (const auto* collection = _tdl.find("COLLECTION", name))
+        return collection->first("TYPE");
     return std::nullopt;
 }

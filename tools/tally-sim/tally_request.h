@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdl_definitions.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,7 +9,7 @@
 #include <vector>
 
 // What the emulator reads out of one request envelope: the HEADER's three
-// routing values, the static variables and the collections defined inline.
+// routing values, the static variables and the definitions made inline.
 // Tag and attribute names are matched without regard to letter case, as
 // TallyPrime does; values are trimmed and entity-decoded.
 class TallyRequest
@@ -26,11 +28,13 @@ public:
     // The TYPE of the inline COLLECTION with this name, when the request
     // defines one.
     std::optional<std::string> inlineCollectionType(std::string_view name) const;
+    // Everything the request defines inline.
+    const TdlDefinitions& tdl() const { return _tdl; }
 
 private:
     std::string _tallyRequest;
     std::string _type;
     std::string _id;
     std::vector<std::pair<std::string, std::string>> _staticVariables;
-    std::vector<std::pair<std::string, std::string>> _inlineCollections; // name, TYPE
+    TdlDefinitions _tdl;
 };

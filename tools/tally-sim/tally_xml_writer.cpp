@@ -9,6 +9,13 @@ void TallyXmlWriter::open(std::string_view tag, Attributes attributes)
     _openTags.emplace_back(tag);
 }
 
+void TallyXmlWriter::open(std::string_view tag, const AttributeList& attributes)
+{
+    _startTag(tag, attributes);
+    _out += "\r\n";
+    _openTags.emplace_back(tag);
+}
+
 void TallyXmlWriter::close()
 {
     if (_openTags.empty())
@@ -79,7 +86,7 @@ std::string TallyXmlWriter::escape(std::string_view text)
     return result;
 }
 
-void TallyXmlWriter::_startTag(std::string_view tag, Attributes attributes)
+template <typename List> void TallyXmlWriter::_startTag(std::string_view tag, const List& attributes)
 {
     _indent();
     _out += '<';

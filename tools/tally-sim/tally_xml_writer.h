@@ -15,8 +15,10 @@ class TallyXmlWriter
 {
 public:
     using Attributes = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+    using AttributeList = std::vector<std::pair<std::string, std::string>>;
 
     void open(std::string_view tag, Attributes attributes = {});
+    void open(std::string_view tag, const AttributeList& attributes);
     void close();
     void element(std::string_view tag, std::string_view text, Attributes attributes = {});
     void number(std::string_view tag, std::int64_t value, Attributes attributes = {});
@@ -29,7 +31,7 @@ public:
     static std::string escape(std::string_view text);
 
 private:
-    void _startTag(std::string_view tag, Attributes attributes);
+    template <typename List> void _startTag(std::string_view tag, const List& attributes);
     void _indent();
 
     std::string _out;

@@ -16,11 +16,23 @@ QString q(const std::string& text)
 }
 
 // Two companies whose names TallyPrime must escape, one of them open.
+SimCompany company(std::string name, std::string number, std::string from, std::string to, bool open)
+{
+    SimCompany company;
+    company.name = std::move(name);
+    company.number = std::move(number);
+    company.startingFrom = std::move(from);
+    company.endingAt = std::move(to);
+    company.isOpen = open;
+    company.voucherCount = 5;
+    return company;
+}
+
 SimData twoCompanies()
 {
     SimData data;
-    data.companies().push_back({"Sharma & Sons (from 1-Apr-23)", "10000", "20230401", "20250331", true, 5});
-    data.companies().push_back({"Gupta's Traders", "10001", "20190401", "20240331", false, 5});
+    data.companies().push_back(company("Sharma & Sons (from 1-Apr-23)", "10000", "20230401", "20250331", true));
+    data.companies().push_back(company("Gupta's Traders", "10001", "20190401", "20240331", false));
     return data;
 }
 
@@ -153,8 +165,8 @@ private slots:
             << QStringList{"COMPANYONDISK"};
         QTest::newRow("unknown report")
             << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST>"
-                          "<TYPE>Data</TYPE><ID>ZK_GroupReport</ID></HEADER></ENVELOPE>")
-            << "unknown" << QStringList{"<STATUS>0</STATUS>", "Could not find Report &apos;ZK_GroupReport&apos;!"}
+                          "<TYPE>Data</TYPE><ID>Stock Ageing Extra</ID></HEADER></ENVELOPE>")
+            << "unknown" << QStringList{"<STATUS>0</STATUS>", "Could not find Report &apos;Stock Ageing Extra&apos;!"}
             << QStringList{};
         QTest::newRow("import, any letter case")
             << QByteArray("<ENVELOPE><HEADER><TALLYREQUEST>IMPORT DATA</TALLYREQUEST></HEADER></ENVELOPE>")

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "sim_books.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+// A company's masters as the bridge should record them once it has read
+// and cleaned TallyPrime's answers: names and parents without the "\x04"
+// sentinel ("Primary" as ""), amounts as numbers in rupees (debit
+// negative), dates as YYYYMMDD, flags as booleans, under the record keys
+// the cloud receives. For end-to-end tests to compare field by field.
+class MasterDump
+{
+public:
+    // Every kind, or only `kind`; `today` (YYYYMMDD) picks the GST
+    // details in force for stock groups.
+    static nlohmann::ordered_json dump(const SimBooks& books, std::optional<MasterKind> kind, const std::string& today);
+    // The key a kind's records go under ("ledgers", "stock_items"...).
+    static std::string tableName(MasterKind kind);
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sim_master.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The masters of one company, kind by kind in the order TallyPrime lists
+// them, with the company-wide counters behind MasterID and AlterID: every
+// creation and every alteration takes the next AlterID, so "AlterID above N"
+// is exactly what changed since N. Vouchers will reference ledgers and stock
+// items by name and share the AlterID counter.
+class SimBooks
+{
+public:
+    explicit SimBooks(std::string companyGuid) : _companyGuid(std::move(companyGuid)) {}
+    // The name index points into the master lists.
+    SimBooks(const SimBooks&) = delete;
+    SimBooks& operator=(const SimBooks&) = delete;
+
+    // A new master with the next MasterID and AlterID and a GUID in
+    // TallyPrime's form (the company's GUID, "-", the MasterID in 8 hex digits).
+    SimMaster& add(MasterKind kind, std::string name, bool builtIn = false);
+    // Gives an altered master the next AlterID.
+    void touch(SimMaster& master);
+    // Renames a master, keeping it findable.
+    void rename(SimMaster& master, std::string name);
+
+    SimMaster* find(MasterKind kind, std::string_view name);
+    const SimMaster* find(MasterKind kind, std::string_view name) const;
+    const std::deque<SimMaster>& masters(MasterKind kind) const { return _masters[std::size_t(kind)]; }
+    std::deque<SimMaster>& masters(MasterKind kind) { return _masters[std::size_t(kind)]; }
+
+    // The company object itself (one master of kind Company).
+    const SimMaster& company() const { return _masters[std::size_t(MasterKind::Company)].front(); }
+    SimMaster& company() { return _masters[std::size_t(MasterKind::Company)].front(); }
+
+    std::int64_t lastAlterId() const { return _lastAlterId; }
+    const std::string& companyGuid() const { return _companyGuid; }
+
+private:
+    static std::string _key(std::string_view name);
+
+    std::string _companyGuid;
+    std::array<std::deque<SimMaster>, allMasterKinds.size()> _masters;
+    std::array<std::unordered_map<std::string, SimMaster*>, allMasterKinds.size()> _byName;
+    std::int64_t _lastMasterId = 0;
+    std::int64_t _lastAlterId = 0;
+};

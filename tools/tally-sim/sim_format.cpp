@@ -1,0 +1,161 @@
+#include "sim_format.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+std::string digitsOf(std::int64_t value)
+{
+    return std::to_string(value < 0 ? -value : value);
+}
+
+} // namespace
+
+std::string SimFormat::plainAmount(std::int64_t paise)
+{
+    const std::int64_t magnitude = paise < 0 ? -paise : paise;
+    std::string cents = std::to_string(magnitude % 100);
+    if (cents.size() < 2)
+        cents.insert(0, "0");
+    return (paise < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+}
+
+std::string SimFormat::indianAmount(std::int64_t paise)
+{
+    const std::int64_t magnitude = paise < 0 ? -paise : paise;
+    std::string rupees = std::to_string(magnitude / 100);
+    std::string grouped;
+    // The last three digits form one group, every two before them another.
+    if (rupees.size() > 3) {
+        std::string head = rupees.substr(0, rupees.size() - 3);
+        const std::string tail = rupees.substr(rupees.size() - 3);
+        std::string headGrouped;
+        while (head.size() > 2) {
+            headGrouped = "," + head.substr(head.size() - 2) + headGrouped;
+            head.erase(head.size() - 2);
+        }
+        grouped = head + headGrouped + "," + tail;
+    } else {
+        grouped = rupees;
+    }
+    std::string cents = std::to_string(magnitude % 100);
+    if (cents.size() < 2)
+        cents.insert(0, "0");
+    return (paise < 0 ? "-" : "") + grouped + "." + cents;
+}
+
+std::string SimFormat::quantityNumber(std::int64_t thousandths)
+{
+    std::string text = (thousandths < 0 ? "-" : "") + digitsOf(thousandths / 1000);
+    std::int64_t fraction = std::llabs(thousandths % 1000);
+    if (fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 3 - digits.size(), '0');
+        while (digits.back() == '0')
+            digits.pop_back();
+        text += "." + digits;
+    }
+    return text;
+}
+
+std::string SimFormat::displayDate(std::string_view ymd)
+{
+    static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (ymd.size() != 8)
+        return std::string(ymd);
+    const int month = std::atoi(std::string(ymd.substr(4, 2)).c_str());
+    const int day = std::atoi(std::string(ymd.substr(6, 2)).c_str());
+    if (month < 1 || month > 12)
+        return std::string(ymd);
+    return std::to_string(day) + "-" + months[std::size_t(month - 1)] + "-" + std::string(ymd.substr(0, 4));
+}
+
+std::string SimFormat::reservedMarked(const std::string& text)
+{
+    if (text == "Primary" || text == "Not Applicable" || text == "Applicable" || text == "Any")
+        return "\x04 " + text;
+    return text;
+}
+
+std::string SimFormat::native(const SimValue& value)
+{
+    switch (value.type) {
+    case SimValue::Type::String:
+        return reservedMarked(value.text);
+    case SimValue::Type::Logical:
+    case SimValue::Type::Date:
+        return value.text;
+    case SimValue::Type::Number:
+        return " " + std::to_string(value.number);
+    case SimValue::Type::Rate:
+        return " " + value.text;
+    case SimValue::Type::Amount:
+        return plainAmount(value.number);
+    case SimValue::Type::Quantity:
+        return " " + quantityNumber(value.number) + " " + value.text;
+    }
+    return value.text;
+}
+
+std::string_view SimFormat::typeName(SimValue::Type type)
+{
+    switch (type) {
+    case SimValue::Type::String:
+        return "String";
+    case SimValue::Type::Logical:
+        return "Logical";
+    case SimValue::Type::Number:
+    case SimValue::Type::Rate:
+        return "Number";
+    case SimValue::Type::Amount:
+        return "Amount";
+    case SimValue::Type::Quantity:
+        return "Quantity";
+    case SimValue::Type::Date:
+        return "Date";
+    }
+    return "String";
+}
+
+std::string SimFormat::display(const SimValue& value)
+{
+    switch (value.type) {
+    case SimValue::Type::String:
+        return reservedMarked(value.text);
+    case SimValue::Type::Logical:
+    case SimValue::Type::Rate:
+        return value.text;
+    case SimValue::Type::Number:
+        return std::to_string(value.number);
+    case SimValue::Type::Amount:
+        return indianAmount(value.number);
+    case SimValue::Type::Quantity:
+        return quantityNumber(value.number) + " " + value.text;
+    case SimValue::Type::Date:
+        return displayDate(value.text);
+    }
+    return value.text;
+}
+
+std::string SimFormat::field(const SimValue& value)
+{
+    if (value.type == SimValue::Type::Number)
+        return " " + std::to_string(value.number);
+    return display(value);
+}
+
+double SimFormat::numeric(const SimValue& value)
+{
+    switch (value.type) {
+    case SimValue::Type::Number:
+        return double(value.number);
+    case SimValue::Type::Amount:
+        return double(value.number) / 100.0;
+    case SimValue::Type::Quantity:
+        return double(value.number) / 1000.0;
+    default:
+        return std::atof(value.text.c_str());
+    }
+}

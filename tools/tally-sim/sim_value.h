@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One value of a master as TallyPrime holds it, with the type that decides
+// how it is written: amounts in paise (debit negative, as TallyPrime stores
+// them), quantities in thousandths of their unit, dates as YYYYMMDD.
+struct SimValue
+{
+    enum class Type { String, Logical, Number, Rate, Amount, Quantity, Date };
+
+    Type type = Type::String;
+    std::string text;        // String, Logical ("Yes"/"No"), Rate ("2.5"), Date, a Quantity's unit
+    std::int64_t number = 0; // Number; Amount in paise; Quantity in thousandths
+
+    static SimValue string(std::string text) { return {Type::String, std::move(text), 0}; }
+    static SimValue logical(bool yes) { return {Type::Logical, yes ? "Yes" : "No", 0}; }
+    static SimValue integer(std::int64_t value) { return {Type::Number, {}, value}; }
+    static SimValue rate(std::string text) { return {Type::Rate, std::move(text), 0}; }
+    static SimValue amount(std::int64_t paise) { return {Type::Amount, {}, paise}; }
+    static SimValue quantity(std::int64_t thousandths, std::string unit)
+    {
+        return {Type::Quantity, std::move(unit), thousandths};
+    }
+    static SimValue date(std::string yyyymmdd) { return {Type::Date, std::move(yyyymmdd), 0}; }
+};
