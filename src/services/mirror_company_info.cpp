@@ -1,11 +1,58 @@
 #include "services/mirror_service.h"
+
+#include <exception>
+
 #include "core/bulk_sync_buffer.h"
+#include "core/company_info_reader.h"
+#include "core/company_info_requests.h"
+#include "core/exception_text.h"
 
-// Not mirrored yet: the collection joins the drivers when its reader lands.
-
+// Three requests, each failing alone: without the company master there is no
+// record; without the registrations or the address the record goes without
+// what they would add.
 QCoro::Task<void> MirrorService::_mirrorCompanyInfo(QString companyName, BulkSyncBuffer* buffer)
 {
-    Q_UNUSED(companyName);
-    Q_UNUSED(buffer);
-    co_return;
+    std::exception_ptr failure;
+    try {
+        _emit(QStringLiteral("Syncing company info..."));
+        const QString companyAnswer = co_await _tally.sendRequest(CompanyInfoRequests::companyInfo(companyName));
+        CompanyInfoRecord record = CompanyInfoReader::readCompany(companyAnswer, companyName);
+        if (record.booksFromInferred)
+            _emit(QStringLiteral("Company info: BOOKSFROM inferred from name: %1").arg(record.booksFrom));
+        if (!record.booksFrom.isEmpty())
+            _booksFromCache.insert(companyName, record.booksFrom);
+        _emit(QStringLiteral("Company info: BOOKSFROM=%1").arg(record.booksFrom));
+
+        std::exception_ptr registrationFailure;
+        try {
+            const QString registrations =
+                co_await _tally.sendRequest(CompanyInfoRequests::companyGstRegistrations(companyName));
+            CompanyInfoReader::applyGstRegistrations(record, registrations);
+        } catch (...) {
+            registrationFailure = std::current_exception();
+        }
+        if (registrationFailure) {
+            _emit(QStringLiteral("Company info: GST registration not read (%1) — keeping %2")
+                      .arg(ExceptionText::of(registrationFailure), record.gstin));
+        }
+
+        std::exception_ptr addressFailure;
+        try {
+            const QString addressAnswer =
+                co_await _tally.sendRequest(CompanyInfoRequests::companyAddress(companyName));
+            record.address = CompanyInfoReader::readAddress(addressAnswer, companyName);
+        } catch (...) {
+            addressFailure = std::current_exception();
+        }
+        if (addressFailure)
+            _emit(QStringLiteral("Company address fetch skipped: %1").arg(ExceptionText::of(addressFailure)));
+
+        if (buffer)
+            buffer->setCompanyInfo(record.toJson());
+        _emit(QStringLiteral("Company info synced [OK]"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        _emit(QStringLiteral("Company info error: %1").arg(ExceptionText::of(failure)));
 }
