@@ -105,13 +105,19 @@ std::string joinedAddress(const SimObject& object)
 
 ordered_json ledger(const SimMaster& m, const SimObject& d)
 {
-    ordered_json r = identity(m);
+    ordered_json r;
+    r["tally_guid"] = d.text("GUID");
+    r["master_id"] = integer(d, "MasterID");
+    r["name"] = m.name();
     r["parent"] = parent(d);
     r["alter_id"] = m.alterId();
     r["gstin"] = str(d, "PartyGSTIN");
     r["gst_registration_type"] = str(d, "GSTRegistrationType");
     r["gst_applicable"] = str(d, "GSTApplicable");
     r["income_tax_number"] = str(d, "IncomeTaxNumber");
+    r["vat_tin_number"] = str(d, "VATTINNumber");
+    r["sales_tax_number"] = str(d, "SalesTaxNumber");
+    r["vat_dealer_nature"] = str(d, "VATDealerNature");
     r["mailing_name"] = str(d, "MailingName").empty() ? m.name() : str(d, "MailingName");
     r["state_name"] = str(d, "LedStateName");
     r["country"] = str(d, "CountryName");
@@ -119,18 +125,23 @@ ordered_json ledger(const SimMaster& m, const SimObject& d)
     r["address"] = joinedAddress(d);
     r["phone"] = str(d, "LedgerPhone");
     r["mobile"] = str(d, "LedgerMobile");
+    r["fax"] = str(d, "LedgerFax");
     r["contact"] = str(d, "LedgerContact");
     r["email"] = str(d, "Email");
+    r["email_cc"] = str(d, "EmailCC");
+    r["website"] = str(d, "Website");
     r["opening_balance"] = rupees(d, "OpeningBalance");
     r["closing_balance"] = rupees(d, "ClosingBalance");
     r["credit_limit"] = rupees(d, "CreditLimit");
     r["is_bill_wise_on"] = yes(d, "IsBillWiseOn");
     r["bill_credit_period"] = str(d, "BillCreditPeriod");
+    r["currency_name"] = str(d, "Currency");
     r["ifsc_code"] = str(d, "IFSCode");
     r["banking_config_bank"] = str(d, "BankingConfigBank");
     r["bank_details"] = str(d, "BankDetails");
     r["branch_name"] = str(d, "BranchName");
     r["bank_holder_name"] = str(d, "BankAccHolderName");
+    r["hsn_code"] = str(d, "HSNSACCode");
     r["tax_type"] = str(d, "TaxType");
     r["round_method"] = notApplicableEmpty(d, "RoundingMethod");
     r["round_limit"] = rupees(d, "RoundingLimit");
@@ -142,6 +153,8 @@ ordered_json ledger(const SimMaster& m, const SimObject& d)
     const double detailRate = detailTotalRate(d);
     r["rate_of_tax_calculation"] = detailRate > 0 ? detailRate : rate(d, "RateOfTaxCalculation");
     r["gst_type_of_supply"] = str(d, "GSTTypeOfSupply");
+    r["gst_details"] = ordered_json::array();
+    r["hsn_details"] = ordered_json::array();
     return r;
 }
 
@@ -189,6 +202,59 @@ ordered_json stockGroup(const SimMaster& m, const SimObject& d, const std::strin
     return r;
 }
 
+ordered_json gstDetails(const SimObject& d)
+{
+    ordered_json entries = ordered_json::array();
+    const auto* details = d.list("GSTDetails");
+    if (!details)
+        return entries;
+    for (const auto& detail : *details) {
+        if (detail.text("ApplicableFrom").empty())
+            continue;
+        ordered_json states = ordered_json::array();
+        if (const auto* statewise = detail.list("StatewiseDetails")) {
+            for (const auto& state : *statewise) {
+                ordered_json rates = ordered_json::array();
+                if (const auto* rows = state.list("RateDetails")) {
+                    for (const auto& row : *rows)
+                        rates.push_back({{"duty_head", str(row, "GSTRateDutyHead")},
+                                         {"valuation_type", str(row, "GSTRateValuationType")},
+                                         {"rate", row.text("GSTRate")}});
+                }
+                const std::string name = str(state, "StateName");
+                states.push_back({{"state_name", name == "Primary" ? std::string() : name}, {"rates", rates}});
+            }
+        }
+        entries.push_back({{"applicable_from", detail.text("ApplicableFrom")},
+                           {"hsn_code", str(detail, "HSNCode")},
+                           {"taxability", str(detail, "Taxability")},
+                           {"nature_of_goods", str(detail, "NatureOfGoods")},
+                           {"src_of_gst_details", str(detail, "SrcOfGSTDetails")},
+                           {"calculation_type", str(detail, "CalculationType")},
+                           {"statewise_details", states}});
+    }
+    return entries;
+}
+
+ordered_json hsnDetails(const SimObject& d)
+{
+    ordered_json entries = ordered_json::array();
+    const auto* details = d.list("HSNDetails");
+    if (!details)
+        return entries;
+    for (std::size_t i = 0; i < details->size(); ++i) {
+        const SimObject& detail = (*details)[i];
+        if (detail.text("ApplicableFrom").empty())
+            continue;
+        entries.push_back({{"applicable_from", detail.text("ApplicableFrom")},
+                           {"hsn_code", str(detail, "HSNCode")},
+                           {"hsn_classification_name", str(detail, "HSNClassificationName")},
+                           {"src_of_hsn_details", str(detail, "SrcOfHSNDetails")},
+                           {"sort_order", i}});
+    }
+    return entries;
+}
+
 ordered_json stockItem(const SimMaster& m, const SimObject& d)
 {
     ordered_json r = identity(m);
@@ -221,6 +287,8 @@ ordered_json stockItem(const SimMaster& m, const SimObject& d)
         }
     }
     r["gst_rate"] = gstRate;
+    r["gst_details"] = gstDetails(d);
+    r["hsn_details"] = hsnDetails(d);
     const auto signedValue = [&](const char* quantity, const char* value) {
         const double q = rupees(d, quantity);
         const double v = rupees(d, value);
