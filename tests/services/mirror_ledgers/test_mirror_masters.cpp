@@ -358,6 +358,34 @@ private slots:
         QVERIFY(done.endsWith(QStringLiteral("/ %1 submitted").arg(ledgers)));
     }
 
+    // 1,200 ledgers go up in three batches, the progress counting whole
+    // percents down; every balance is then refreshed.
+    void largeCompanyGoesInBatches()
+    {
+        SimProcess bigTally("tally-sim", QStringList{"--port", "0", "--companies", "1", "--ledgers", "1200"});
+        QVERIFY2(bigTally.start(), qPrintable(bigTally.output()));
+        const QJsonArray companies = SimAdmin(bigTally.baseUrl()).get("/__admin/companies").value("companies").toArray();
+        QVERIFY(!companies.isEmpty());
+        const QString company = companies.first().toObject().value("name").toString();
+        auto mirror = mirrorOn(bigTally.baseUrl());
+
+        const auto ledgers = awaitTask(mirror->_mirrorLedgers(company, progress()), 120000);
+        QVERIFY2(ledgers.ok(), qPrintable(ledgers.errorText() + "\n" + _log.join('\n')));
+        QVERIFY2(!loggedMatching("Ledgers done \\[OK\\] \\(1200 synced, checkpoint: \\d+\\)").isEmpty(),
+                 qPrintable(_log.join('\n')));
+        QList<QPair<QString, double>> uploads;
+        for (const auto& step : _progress) {
+            if (step.first.startsWith(QStringLiteral("Uploading")))
+                uploads.append(step);
+        }
+        QCOMPARE(uploads, (QList<QPair<QString, double>>{{"Uploading Ledgers (33%)...", 1.0 / 3},
+                                                          {"Uploading Ledgers (66%)...", 2.0 / 3},
+                                                          {"Uploading Ledgers (100%)...", 1.0}}));
+
+        QVERIFY(awaitTask(mirror->_refreshLedgerBalances(company), 120000).ok());
+        QVERIFY2(logged("Balance refresh done [OK] — 1200 updated / 1200 submitted"), qPrintable(_log.join('\n')));
+    }
+
     void tallyUnreachable()
     {
         auto mirror = mirrorOn(closedPortUrl());
