@@ -1,0 +1,243 @@
+// The inventory masters, voucher types and GST registrations of an emulated
+// TallyPrime company, mirrored into the emulated cloud: what arrives must be
+// what the books say, and an alteration in the books must travel by itself.
+#include "../api/fake_secret_protector.h"
+
+#include "core/bulk_sync_buffer.h"
+#include "services/api_service.h"
+#include "services/http_client.h"
+#include "services/mirror_service.h"
+#include "services/preferences.h"
+#include "services/protected_token_store.h"
+#include "support/await_task.h"
+#include "support/sim_process.h"
+#include "support/temp_environment.h"
+
+#include <QTest>
+#include <QUrlQuery>
+#include <memory>
+
+using Json = ApiService::Json;
+
+namespace {
+
+const QString otp = QStringLiteral("123456");
+const char* const tables[] = {"stock_groups", "stock_items",   "godowns",
+                              "units",        "voucher_types", "gst_registrations"};
+
+QString js(const Json& value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+Json call(const QString& baseUrl, const QByteArray& method, const QString& path, const Json& body = Json())
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(baseUrl + path);
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    request.body = body.is_null() ? QByteArray("{}") : QByteArray::fromStdString(body.dump());
+    if (method == "GET" && body.is_null())
+        request.body.clear();
+    const auto outcome = awaitTask(HttpClient::send(request), 15000);
+    if (!outcome.ok())
+        return Json();
+    return Json::parse(outcome.value->body.toStdString(), nullptr, false);
+}
+
+// Where the books' record and the mirrored one differ: every key the books
+// name must be there with the same value, in the same order.
+QString difference(const Json& expected, const Json& actual)
+{
+    QStringList keys;
+    for (auto it = actual.begin(); it != actual.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    qsizetype last = -1;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        const qsizetype at = keys.indexOf(key);
+        if (at < 0)
+            return key + " missing";
+        if (at < last)
+            return key + " out of order";
+        last = at;
+        if (actual[it.key()] != it.value())
+            return key + ": expected " + js(it.value()) + ", got " + js(actual[it.key()]);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestMirrorInventorySim : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> _dbDir;
+    std::unique_ptr<SimProcess> _cloud;
+    std::unique_ptr<SimProcess> _tallySim;
+    std::unique_ptr<TempEnvironment> _env;
+    QString _company;
+    QStringList _log;
+
+    std::unique_ptr<MirrorService> _mirror()
+    {
+        _log.clear();
+        return std::make_unique<MirrorService>(TallyService(_tallySim->baseUrl()),
+                                               [this](const QString& line) { _log << line; });
+    }
+
+    Json _books()
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("company"), _company);
+        return call(_tallySim->baseUrl(), "GET",
+                    QStringLiteral("/__admin/masters?") + query.toString(QUrl::FullyEncoded));
+    }
+
+    Json _cloudCompany()
+    {
+        Json dump = call(_cloud->baseUrl(), "GET", QStringLiteral("/__admin/dump?account_id=acc-demo-1"));
+        if (dump.is_object() && dump.contains("data"))
+            dump = dump["data"];
+        const std::string key = _company.toStdString();
+        return dump.is_object() && dump.contains(key) ? dump[key] : Json::object();
+    }
+
+    bool _run(QCoro::Task<void>&& task)
+    {
+        const TaskOutcome<void> outcome = awaitTask(std::move(task), 120000);
+        return outcome.ok();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _tallySim = std::make_unique<SimProcess>(
+            QStringLiteral("tally-sim"), QStringList{"--port", "0", "--companies", "1", "--items", "40"});
+        QVERIFY2(_tallySim->start(), qPrintable(_tallySim->output()));
+        _dbDir = std::make_unique<QTemporaryDir>();
+        _cloud = std::make_unique<SimProcess>(
+            QStringLiteral("cloud-sim"),
+            QStringList{"--db", _dbDir->filePath(QStringLiteral("cloud.db")), "--port", "0", "--otp", otp});
+        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
+
+        const Json companies = call(_tallySim->baseUrl(), "GET", QStringLiteral("/__admin/companies"));
+        for (const Json& company : companies.value("companies", Json::array())) {
+            if (company.value("open", false)) {
+                _company = QString::fromStdString(company.value("name", ""));
+                break;
+            }
+        }
+        QVERIFY(!_company.isEmpty());
+
+        _env = std::make_unique<TempEnvironment>();
+        Preferences::resetForTesting();
+        ProtectedTokenStore::setProtector(std::make_unique<FakeSecretProtector>());
+        ApiService::resetForTesting();
+        ApiService::setBaseUrl(_cloud->baseUrl());
+        QVERIFY(awaitTask(ApiService::otpRequest(QStringLiteral("9999999999")), 10000).ok());
+        const auto verified = awaitTask(
+            ApiService::otpVerifyBridge(QStringLiteral("9999999999"), otp, std::nullopt, std::nullopt,
+                                        QStringLiteral("fp-inventory-sim"), QStringLiteral("Sim PC")),
+            10000);
+        QVERIFY2(verified.ok(), qPrintable(verified.errorText()));
+        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))),
+                          10000)
+                    .ok());
+        ApiService::bridgeId = QString::fromStdString(verified.value->value("bridge_id", ""));
+    }
+    void cleanupTestCase()
+    {
+        ApiService::resetForTesting();
+        Preferences::resetForTesting();
+        _cloud.reset();
+        _tallySim.reset();
+        _env.reset();
+    }
+
+    void fullSyncDeliversTheBooks()
+    {
+        auto mirror = _mirror();
+        BulkSyncBuffer buffer(ApiService::bridgeId.value_or(QString()), _company);
+        QVERIFY(_run(mirror->_mirrorStockGroups(_company, &buffer)));
+        QVERIFY(_run(mirror->_mirrorStockItems(_company, nullptr, &buffer)));
+        QVERIFY(_run(mirror->_mirrorGodowns(_company, &buffer)));
+        QVERIFY(_run(mirror->_mirrorUOM(_company, &buffer)));
+        QVERIFY(_run(mirror->_mirrorVoucherTypes(_company, &buffer)));
+        QVERIFY(_run(mirror->_mirrorGstRegistrations(_company, &buffer)));
+        for (const QString& line : _log)
+            QVERIFY2(!line.contains(QStringLiteral(" error: ")) && !line.contains(QStringLiteral("not read")),
+                     qPrintable(line));
+        QVERIFY(awaitTask(ApiService::bulkImport(buffer.toGzippedJson()), 60000).ok());
+
+        const Json books = _books();
+        const Json held = _cloudCompany();
+        for (const char* table : tables) {
+            const Json& expected = books[table];
+            const Json& actual = held["tables"][table];
+            QVERIFY2(expected.is_array() && !expected.empty(), table);
+            QCOMPARE(actual.size(), expected.size());
+            for (const Json& record : expected) {
+                const auto found = std::find_if(actual.begin(), actual.end(), [&](const Json& candidate) {
+                    return candidate.value("tally_guid", "") == record.value("tally_guid", "");
+                });
+                QVERIFY2(found != actual.end(),
+                         qPrintable(QString(table) + " " + js(record["name"]) + " missing"));
+                const QString diff = difference(record, *found);
+                QVERIFY2(diff.isEmpty(), qPrintable(QString(table) + " " + js(record["name"]) + ": " + diff));
+            }
+        }
+        qint64 highest = 0;
+        for (const Json& item : books["stock_items"])
+            highest = std::max(highest, item.value("alter_id", qint64(0)));
+        QCOMPARE(js(held["checkpoints"]["stock_items"]), js(Json(highest)));
+    }
+
+    void alteredAndNewItemsTravelAlone()
+    {
+        const Json before = _books();
+        const qint64 floor = before.value("last_alter_id", qint64(0));
+        QVERIFY(floor > 0);
+        QVERIFY(
+            awaitTask(ApiService::updateCheckpoint(_company, QStringLiteral("stock_items"), floor, 1), 10000)
+                .ok());
+        const std::string altered = before["stock_items"][0].value("name", "");
+        const Json alter = call(_tallySim->baseUrl(), "POST", QStringLiteral("/__admin/alter"),
+                                Json{{"company", _company.toStdString()},
+                                     {"kind", "Stock Item"},
+                                     {"name", altered},
+                                     {"fields", Json{{"OpeningBalance", 25}}}});
+        QVERIFY2(alter.value("alter_id", qint64(0)) > floor, alter.dump().c_str());
+        const Json added = call(
+            _tallySim->baseUrl(), "POST", QStringLiteral("/__admin/add"),
+            Json{{"company", _company.toStdString()}, {"kind", "Stock Item"}, {"name", "Test Item New"}});
+        const qint64 last = added.value("alter_id", qint64(0));
+        QVERIFY2(last > alter.value("alter_id", qint64(0)), added.dump().c_str());
+
+        auto mirror = _mirror();
+        QVERIFY(_run(mirror->_mirrorStockItems(_company)));
+        QCOMPARE(
+            _log,
+            QStringList({QStringLiteral("Syncing stock items..."), QStringLiteral("Stock Items: 2 collected"),
+                         QStringLiteral("Stock Items done [OK] (2 synced, checkpoint: %1)").arg(last)}));
+        const Json held = _cloudCompany();
+        QCOMPARE(js(held["checkpoints"]["stock_items"]), js(Json(last)));
+        bool foundNew = false;
+        for (const Json& item : held["tables"]["stock_items"]) {
+            if (item.value("name", "") == altered)
+                QCOMPARE(js(item["opening_qty"]), js(Json(25.0)));
+            foundNew = foundNew || item.value("name", "") == "Test Item New";
+        }
+        QVERIFY(foundNew);
+
+        // The same service remembers the checkpoint it saved.
+        _log.clear();
+        QVERIFY(_run(mirror->_mirrorStockItems(_company)));
+        QCOMPARE(_log, QStringList({QStringLiteral("Syncing stock items..."),
+                                    QStringLiteral("Stock Items: nothing new")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMirrorInventorySim)
+#include "test_mirror_inventory_sim.moc"
