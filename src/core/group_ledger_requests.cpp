@@ -181,7 +181,7 @@ QString GroupLedgerRequests::ledgerCollection(const QString& companyName, const 
         } else if (name == QLatin1String("ZK_IL_GSTDetailTax")) {
             definitions += QStringLiteral("          <!-- In the GST details the third rate detail (IGST, index 3 "
                                           "after CGST at 1 and SGST at 2) is the total rate; the bridge takes it "
-                                          "when RateOfTaxCalculation is zero. -->\n");
+                                          "whenever it is non-zero. -->\n");
         }
         definitions += QStringLiteral("          <FIELD NAME=\"") + name
             + QStringLiteral("\">\n            <USE>Name Field</USE>\n            <SET>")
