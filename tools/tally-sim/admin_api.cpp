@@ -18,7 +18,8 @@ constexpr int longestPauseMs = 60000;
 void sendJson(httplib::Response& response, const ordered_json& body, int status = 200)
 {
     response.status = status;
-    response.set_content(body.dump(2, ' ', false, ordered_json::error_handler_t::replace), "application/json");
+    response.set_content(body.dump(2, ' ', false, ordered_json::error_handler_t::replace),
+                         "application/json");
 }
 
 void sendError(httplib::Response& response, const std::string& message)
@@ -121,13 +122,19 @@ void AdminApi::install(httplib::Server& server)
     server.Post("/__admin/companies",
                 [this](const auto& request, auto& response) { _setCompanies(request, response); });
     server.Post("/__admin/pause", [this](const auto& request, auto& response) { _pause(request, response); });
-    server.Get("/__admin/masters", [this](const auto& request, auto& response) { _masters(request, response); });
+    server.Get("/__admin/masters",
+               [this](const auto& request, auto& response) { _masters(request, response); });
     server.Post("/__admin/alter",
                 [this](const auto& request, auto& response) { _changeMaster(request, response, false); });
-    server.Post("/__admin/add", [this](const auto& request, auto& response) { _changeMaster(request, response, true); });
+    server.Post("/__admin/add",
+                [this](const auto& request, auto& response) { _changeMaster(request, response, true); });
     server.Post("/__admin/addon", [this](const auto& request, auto& response) { _addon(request, response); });
-    server.Get("/__admin/.*", [](const auto&, auto& response) { sendJson(response, {{"error", "no such path"}}, 404); });
-    server.Post("/__admin/.*", [](const auto&, auto& response) { sendJson(response, {{"error", "no such path"}}, 404); });
+    server.Get("/__admin/.*", [](const auto&, auto& response) {
+        sendJson(response, {{"error", "no such path"}}, 404);
+    });
+    server.Post("/__admin/.*", [](const auto&, auto& response) {
+        sendJson(response, {{"error", "no such path"}}, 404);
+    });
 }
 
 void AdminApi::_state(httplib::Response& response)

@@ -34,13 +34,15 @@ constexpr std::array<State, 10> states{{{"Maharashtra", "27", "Mumbai", 400},
 // Party names hold the characters that readers of TallyPrime's answers get
 // wrong: an ampersand, an apostrophe, a Latin-1 letter.
 constexpr std::array<std::string_view, 16> partyStems{
-    "Shree Balaji", "Mahalaxmi", "Om Sai",   "Ganesh",   "Patel",   "Kumar",  "Sri Venkateswara", "New India",
-    "Royal",        "Modern",    "Apex",     "D'Souza",  "Gupta's", "Mehta & Sons", "Café Corner", "Vinayak"};
-constexpr std::array<std::string_view, 10> partyEndings{"Traders",   "Enterprises", "Agencies", "Distributors",
-                                                        "Industries", "Stores",      "Suppliers", "& Co",
-                                                        "Pvt Ltd",   "LLP"};
-constexpr std::array<std::string_view, 8> streets{"Station Road", "M.G. Road",     "Gandhi Nagar", "Market Yard",
-                                                  "Industrial Estate", "Ring Road", "Nehru Chowk",  "Link Road"};
+    "Shree Balaji",     "Mahalaxmi",    "Om Sai",      "Ganesh", "Patel", "Kumar",
+    "Sri Venkateswara", "New India",    "Royal",       "Modern", "Apex",  "D'Souza",
+    "Gupta's",          "Mehta & Sons", "Café Corner", "Vinayak"};
+constexpr std::array<std::string_view, 10> partyEndings{
+    "Traders", "Enterprises", "Agencies", "Distributors", "Industries",
+    "Stores",  "Suppliers",   "& Co",     "Pvt Ltd",      "LLP"};
+constexpr std::array<std::string_view, 8> streets{"Station Road", "M.G. Road",         "Gandhi Nagar",
+                                                  "Market Yard",  "Industrial Estate", "Ring Road",
+                                                  "Nehru Chowk",  "Link Road"};
 constexpr std::array<std::string_view, 8> people{"Ramesh Kumar", "Sunita Shah", "Anil Mehta",  "Priya Nair",
                                                  "Vikram Singh", "Kavita Rao",  "Suresh Iyer", "Neha Joshi"};
 
@@ -63,18 +65,19 @@ struct ItemKind
     const char* hsn;
     int rate; // total GST percent
 };
-constexpr std::array<ItemKind, 12> itemKinds{{{"Copper Wire 2.5 sqmm", "Electrical Goods", "Mtr", "85444999", 18},
-                                              {"LED Bulb 9W", "Electrical Goods", "Nos", "85395000", 12},
-                                              {"Ceiling Fan 1200mm", "Electrical Goods", "Nos", "84145110", 18},
-                                              {"MCB 32A", "Electrical Goods", "Nos", "85362010", 18},
-                                              {"PVC Pipe 1 inch", "Finished Goods", "Mtr", "39172390", 18},
-                                              {"Cotton Fabric", "Raw Materials", "Mtr", "52081190", 5},
-                                              {"Steel Rod 12mm", "Raw Materials", "Kgs", "72142090", 18},
-                                              {"Basmati Rice", "Finished Goods", "Kgs", "10063020", 5},
-                                              {"Refined Oil", "Finished Goods", "Ltr", "15121910", 5},
-                                              {"Corrugated Box", "Packing Material", "Nos", "48191010", 12},
-                                              {"Switch Board 6 Way", "Electrical Goods", "Nos", "85371000", 18},
-                                              {"Cable Tie Pack", "Packing Material", "Box of 12 Nos", "39269099", 18}}};
+constexpr std::array<ItemKind, 12> itemKinds{
+    {{"Copper Wire 2.5 sqmm", "Electrical Goods", "Mtr", "85444999", 18},
+     {"LED Bulb 9W", "Electrical Goods", "Nos", "85395000", 12},
+     {"Ceiling Fan 1200mm", "Electrical Goods", "Nos", "84145110", 18},
+     {"MCB 32A", "Electrical Goods", "Nos", "85362010", 18},
+     {"PVC Pipe 1 inch", "Finished Goods", "Mtr", "39172390", 18},
+     {"Cotton Fabric", "Raw Materials", "Mtr", "52081190", 5},
+     {"Steel Rod 12mm", "Raw Materials", "Kgs", "72142090", 18},
+     {"Basmati Rice", "Finished Goods", "Kgs", "10063020", 5},
+     {"Refined Oil", "Finished Goods", "Ltr", "15121910", 5},
+     {"Corrugated Box", "Packing Material", "Nos", "48191010", 12},
+     {"Switch Board 6 Way", "Electrical Goods", "Nos", "85371000", 18},
+     {"Cable Tie Pack", "Packing Material", "Box of 12 Nos", "39269099", 18}}};
 
 // TallyPrime's own groups: the fifteen at the top level and their
 // sub-groups, in the order TallyPrime lists them.
@@ -113,9 +116,9 @@ constexpr std::array<GroupSeed, 28> builtInGroups{{{"Branch / Divisions", "Prima
                                                    {"Unsecured Loans", "Loans (Liability)"}}};
 
 constexpr std::array<const char*, 18> builtInVoucherTypes{
-    "Contra",        "Credit Note",   "Debit Note",       "Delivery Note", "Journal",     "Memorandum",
-    "Payment",       "Physical Stock", "Purchase",        "Purchase Order", "Receipt",    "Receipt Note",
-    "Rejections In", "Rejections Out", "Reversing Journal", "Sales",        "Sales Order", "Stock Journal"};
+    "Contra",        "Credit Note",    "Debit Note",        "Delivery Note",  "Journal",     "Memorandum",
+    "Payment",       "Physical Stock", "Purchase",          "Purchase Order", "Receipt",     "Receipt Note",
+    "Rejections In", "Rejections Out", "Reversing Journal", "Sales",          "Sales Order", "Stock Journal"};
 
 class Builder
 {
@@ -151,10 +154,7 @@ private:
             text.push_back(hex[_draw.below(16)]);
         return text;
     }
-    std::string _guid()
-    {
-        return _hex(8) + "-" + _hex(4) + "-" + _hex(4) + "-" + _hex(4) + "-" + _hex(12);
-    }
+    std::string _guid() { return _hex(8) + "-" + _hex(4) + "-" + _hex(4) + "-" + _hex(4) + "-" + _hex(12); }
     std::string _digits(int count)
     {
         std::string text;
@@ -229,7 +229,10 @@ private:
         used.insert(name);
         return name;
     }
-    std::string _unique(std::string name) { return unique(std::move(name), _usedLedgerNames, _nextLedgerSuffix, " "); }
+    std::string _unique(std::string name)
+    {
+        return unique(std::move(name), _usedLedgerNames, _nextLedgerSuffix, " ");
+    }
 
     // ---- company ----------------------------------------------------------
     std::string _formalName() const
@@ -242,7 +245,8 @@ private:
     {
         SimMaster& company = _books->add(MasterKind::Company, _company.name);
         SimObject& d = company.data;
-        const std::string lastYearStart = std::to_string(std::stoi(_company.endingAt.substr(0, 4)) - 1) + "0401";
+        const std::string lastYearStart =
+            std::to_string(std::stoi(_company.endingAt.substr(0, 4)) - 1) + "0401";
         d.set("BooksFrom", SimValue::date(_company.startingFrom));
         d.set("StartingFrom", SimValue::date(_company.startingFrom));
         d.set("FormalName", SimValue::string(_formalName()));
@@ -258,7 +262,8 @@ private:
         d.set("IncomeTaxNumber", SimValue::string(_pan));
         d.set("GSTRegistrationNumber", SimValue::string(_gstin));
         d.set("InterstateSTNumber", SimValue::string(""));
-        const std::string cin = "U" + _digits(5) + std::string(_state->code == std::string("27") ? "MH" : "DL") +
+        const std::string cin = "U" + _digits(5) +
+                                std::string(_state->code == std::string("27") ? "MH" : "DL") +
                                 _company.startingFrom.substr(0, 4) + "PTC" + _digits(6);
         d.set("CINNumber", SimValue::string(cin));
         d.set("XBRLCIN", SimValue::string(""));
@@ -294,7 +299,8 @@ private:
         }
     }
 
-    SimMaster& _ledger(const std::string& name, const char* parent, std::int64_t openingPaise, bool builtIn = false)
+    SimMaster& _ledger(const std::string& name, const char* parent, std::int64_t openingPaise,
+                       bool builtIn = false)
     {
         SimMaster& ledger = _books->add(MasterKind::Ledger, _unique(name), builtIn);
         SimObject& d = ledger.data;
@@ -329,13 +335,17 @@ private:
         detail.set("IsReverseChargeApplicable", SimValue::logical(false));
         SimObject state;
         state.set("StateName", SimValue::string("Any"));
-        const std::string half = totalRate % 2 == 0 ? std::to_string(totalRate / 2)
-                                                    : std::to_string(totalRate / 2) + ".5";
-        for (const auto& [head, rate] : std::array<std::pair<const char*, std::string>, 4>{
-                 {{"CGST", half}, {"SGST/UTGST", half}, {"IGST", std::to_string(totalRate)}, {"Cess", "0"}}}) {
+        const std::string half =
+            totalRate % 2 == 0 ? std::to_string(totalRate / 2) : std::to_string(totalRate / 2) + ".5";
+        for (const auto& [head, rate] :
+             std::array<std::pair<const char*, std::string>, 4>{{{"CGST", half},
+                                                                 {"SGST/UTGST", half},
+                                                                 {"IGST", std::to_string(totalRate)},
+                                                                 {"Cess", "0"}}}) {
             SimObject rateDetail;
             rateDetail.set("GSTRateDutyHead", SimValue::string(head));
-            rateDetail.set("GSTRateValuationType", SimValue::string(rate == "0" ? "Not Applicable" : "Based on Value"));
+            rateDetail.set("GSTRateValuationType",
+                           SimValue::string(rate == "0" ? "Not Applicable" : "Based on Value"));
             rateDetail.set("GSTRate", SimValue::rate(rate));
             state.list("RateDetails").push_back(std::move(rateDetail));
         }
@@ -365,7 +375,8 @@ private:
         setList(d, "Address",
                 {"Shop No. " + std::to_string(1 + _draw.below(99)) + ", " + std::string(_draw.from(streets)),
                  std::string(state.city)});
-        d.set("LedgerPhone", SimValue::string(_draw.below(2) == 0 ? "" : "0" + _digits(2) + "-" + _digits(8)));
+        d.set("LedgerPhone",
+              SimValue::string(_draw.below(2) == 0 ? "" : "0" + _digits(2) + "-" + _digits(8)));
         d.set("LedgerMobile", SimValue::string(_mobile()));
         d.set("LedgerContact", SimValue::string(std::string(_draw.from(people))));
         d.set("Email", SimValue::string(_draw.below(3) == 0 ? "" : _slug(ledger.name()) + "@gmail.com"));
@@ -406,7 +417,8 @@ private:
                                                      {"Input SGST", "SGST/UTGST", "9"},
                                                      {"Input IGST", "IGST", "18"}}}) {
             const bool output = duty.name[0] == 'O';
-            SimMaster& ledger = _ledger(duty.name, "Duties & Taxes", (output ? 1 : -1) * _amount(1000, 90000));
+            SimMaster& ledger =
+                _ledger(duty.name, "Duties & Taxes", (output ? 1 : -1) * _amount(1000, 90000));
             ledger.data.set("TaxType", SimValue::string("GST"));
             ledger.data.set("GSTDutyHead", SimValue::string(duty.head));
             ledger.data.set("RateOfTaxCalculation", SimValue::rate(duty.rate));
@@ -421,8 +433,9 @@ private:
             for (const char* side : {"Sales", "Purchase"}) {
                 if (rate == 5 && side[0] == 'P')
                     continue;
-                const std::string name = std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%"
-                                                                       : std::string(" - Exempt"));
+                const std::string name =
+                    std::string(side) +
+                    (rate > 0 ? " - GST " + std::to_string(rate) + "%" : std::string(" - Exempt"));
                 SimMaster& ledger = _ledger(name, side[0] == 'S' ? "Sales Accounts" : "Purchase Accounts", 0);
                 ledger.data.set("GSTApplicable", SimValue::string("Applicable"));
                 ledger.data.set("GSTTypeOfSupply", SimValue::string("Goods"));
@@ -448,7 +461,8 @@ private:
         _ledger("Loan from Director", "Unsecured Loans", _amount(100000, 1500000));
         _ledger("Security Deposit - Landlord", "Deposits (Asset)", -_amount(50000, 300000));
 
-        const int parties = std::max(0, _company.ledgerCount - int(_books->masters(MasterKind::Ledger).size()));
+        const int parties =
+            std::max(0, _company.ledgerCount - int(_books->masters(MasterKind::Ledger).size()));
         for (int i = 0; i < parties; ++i)
             _party(i % 5 < 3, i);
 
@@ -497,7 +511,8 @@ private:
                   {"Bhiwandi Warehouse", "Primary", false},
                   {"Shop Floor", "Main Location", false},
                   {"Job Work - Kumar Fabricators", "Primary", true}}}) {
-            SimMaster& godown = _books->add(MasterKind::Godown, name, std::string_view(name) == "Main Location");
+            SimMaster& godown =
+                _books->add(MasterKind::Godown, name, std::string_view(name) == "Main Location");
             godown.data.set("Parent", SimValue::string(parent));
             godown.data.set("HasNoSpace", SimValue::logical(false));
             godown.data.set("IsExternal", SimValue::logical(external));
@@ -505,7 +520,8 @@ private:
         }
     }
 
-    static void hsnDetails(SimObject& owner, const std::string& from, const std::string& hsn, const char* source)
+    static void hsnDetails(SimObject& owner, const std::string& from, const std::string& hsn,
+                           const char* source)
     {
         SimObject detail;
         detail.set("ApplicableFrom", SimValue::date(from));
@@ -517,11 +533,11 @@ private:
 
     void _stockGroups()
     {
-        for (const auto& [name, parent] : std::array<std::pair<const char*, const char*>, 4>{
-                 {{"Raw Materials", "Primary"},
-                  {"Finished Goods", "Primary"},
-                  {"Packing Material", "Raw Materials"},
-                  {"Electrical Goods", "Finished Goods"}}}) {
+        for (const auto& [name, parent] :
+             std::array<std::pair<const char*, const char*>, 4>{{{"Raw Materials", "Primary"},
+                                                                 {"Finished Goods", "Primary"},
+                                                                 {"Packing Material", "Raw Materials"},
+                                                                 {"Electrical Goods", "Finished Goods"}}}) {
             SimMaster& group = _books->add(MasterKind::StockGroup, name);
             SimObject& d = group.data;
             d.set("Parent", SimValue::string(parent));
@@ -570,7 +586,8 @@ private:
             // Compound units hold whole boxes; simple ones now and then a part.
             const bool compound = unit.find(" of ") != std::string::npos;
             const std::int64_t quantity =
-                _draw.below(6) == 0 ? 0 : _draw.between(1, 500) * 1000 + (compound ? 0 : 500 * _draw.below(2));
+                _draw.below(6) == 0 ? 0
+                                    : _draw.between(1, 500) * 1000 + (compound ? 0 : 500 * _draw.below(2));
             const std::int64_t ratePaise = _draw.between(20, 5000) * 100;
             const std::int64_t value = -(quantity * ratePaise / 1000);
             const std::string unitShown = compound ? std::string("Box") : unit;
@@ -636,8 +653,10 @@ private:
         SimMaster& type = _books->add(MasterKind::VoucherType, name, builtIn);
         SimObject& d = type.data;
         const bool sales = parent == "Sales";
-        const bool invoice = sales || parent == "Purchase" || parent == "Credit Note" || parent == "Debit Note";
-        const char* method = sales ? "Automatic (Manual Override)" : (parent == "Journal" ? "Manual" : "Automatic");
+        const bool invoice =
+            sales || parent == "Purchase" || parent == "Credit Note" || parent == "Debit Note";
+        const char* method =
+            sales ? "Automatic (Manual Override)" : (parent == "Journal" ? "Manual" : "Automatic");
         d.set("Parent", SimValue::string(parent));
         d.set("IsActive", SimValue::logical(parent != "Memorandum" && parent != "Reversing Journal"));
         d.set("NumberingMethod", SimValue::string(method));
@@ -652,9 +671,10 @@ private:
         d.set("VchPrintTitle", SimValue::string(sales ? "Tax Invoice" : ""));
         d.set("VchPrintJurisdiction", SimValue::string(sales ? _state->city : ""));
         d.set("VchPrintDecl",
-              SimValue::string(sales ? "We declare that this invoice shows the actual price of the goods described "
-                                       "and that all particulars are true and correct."
-                                     : ""));
+              SimValue::string(
+                  sales ? "We declare that this invoice shows the actual price of the goods described "
+                          "and that all particulars are true and correct."
+                        : ""));
         d.set("VchPrintAddlDecl", SimValue::string(""));
         const std::string fyStart = _company.startingFrom;
         const std::string yy = fyStart.substr(2, 2);
@@ -703,8 +723,8 @@ private:
     void _taxUnits()
     {
         _taxUnit(std::string(_state->name) + " Registration", *_state, _gstin, true);
-        const State& other = states[std::size_t((std::size_t(_state - states.data()) + 1 + std::size_t(_draw.below(8))) %
-                                                states.size())];
+        const State& other = states[std::size_t(
+            (std::size_t(_state - states.data()) + 1 + std::size_t(_draw.below(8))) % states.size())];
         _taxUnit(std::string(other.name) + " Registration", other, _gstinFor(other, _pan), false);
         // A VAT registration from before GST; readers of GST registrations skip it.
         SimMaster& vat = _books->add(MasterKind::TaxUnit, "VAT Registration");

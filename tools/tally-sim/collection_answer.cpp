@@ -65,7 +65,8 @@ void writeMembers(TallyXmlWriter& xml, const SimObject& object, const Selection&
 {
     for (const auto& [method, value] : object.values()) {
         if (top && (sameText(method, "Name") ||
-                    (kind == MasterKind::TaxUnit && (sameText(method, "TaxType") || sameText(method, "TaxRegistration")))))
+                    (kind == MasterKind::TaxUnit &&
+                     (sameText(method, "TaxType") || sameText(method, "TaxRegistration")))))
             continue;
         if (!selection.find(method))
             continue;
@@ -106,7 +107,8 @@ std::string CollectionAnswer::write(const TdlDefinitions::Definition& collection
     TallyAnswers::openCollection(xml);
     for (const SimMaster* master : source.collect(collection, tdl)) {
         const std::string name = master->name();
-        TallyXmlWriter::AttributeList attributes{{"NAME", name}, {"RESERVEDNAME", master->builtIn ? name : ""}};
+        TallyXmlWriter::AttributeList attributes{{"NAME", name},
+                                                 {"RESERVEDNAME", master->builtIn ? name : ""}};
         if (master->kind == MasterKind::TaxUnit) {
             attributes.emplace_back("TAXTYPE", master->data.text("TaxType"));
             attributes.emplace_back("TAXREGISTRATION", master->data.text("TaxRegistration"));

@@ -21,8 +21,8 @@ int main(int argc, char* argv[])
     }
 
     SimState state;
-    state.data = SimGenerator::generate(options->companies, options->vouchers, options->seed, options->ledgers,
-                                        options->items);
+    state.data = SimGenerator::generate(options->companies, options->vouchers, options->seed,
+                                        options->ledgers, options->items);
     if (!options->dataPath.empty())
         state.data.setDataPath(options->dataPath);
 

@@ -222,7 +222,8 @@ ordered_json gstDetails(const SimObject& d)
                                          {"rate", row.text("GSTRate")}});
                 }
                 const std::string name = str(state, "StateName");
-                states.push_back({{"state_name", name == "Primary" ? std::string() : name}, {"rates", rates}});
+                states.push_back(
+                    {{"state_name", name == "Primary" ? std::string() : name}, {"rates", rates}});
             }
         }
         entries.push_back({{"applicable_from", detail.text("ApplicableFrom")},
@@ -320,7 +321,8 @@ ordered_json unit(const SimMaster& m, const SimObject& d)
     return r;
 }
 
-ordered_json datedList(const SimObject& series, std::string_view list, std::initializer_list<const char*> methods)
+ordered_json datedList(const SimObject& series, std::string_view list,
+                       std::initializer_list<const char*> methods)
 {
     ordered_json entries = ordered_json::array();
     if (const auto* rows = series.list(list)) {
@@ -359,17 +361,18 @@ ordered_json voucherType(const SimMaster& m, const SimObject& d)
             }
         }
         const SimObject& s = *chosen;
-        r["numbering_series"] = {{"name", str(s, "Name")},
-                                 {"method", str(s, "NumberingMethod")},
-                                 {"sub_method", str(s, "NumberingSubMethod")},
-                                 {"begin", integer(s, "BeginningNumber")},
-                                 {"width", integer(s, "WidthOfNumber")},
-                                 {"prefill_zero", yes(s, "PrefillZero")},
-                                 // Dates pass through as TallyPrime writes them in the series answer.
-                                 {"prefixes", datedList(s, "PrefixList", {"Date", "Name"})},
-                                 {"suffixes", datedList(s, "SuffixList", {"Date", "Name"})},
-                                 {"restarts", datedList(s, "RestartFromList", {"Date", "RestartFrom", "PeriodBeginnigNum"})},
-                                 {"series_count", all->size()}};
+        r["numbering_series"] = {
+            {"name", str(s, "Name")},
+            {"method", str(s, "NumberingMethod")},
+            {"sub_method", str(s, "NumberingSubMethod")},
+            {"begin", integer(s, "BeginningNumber")},
+            {"width", integer(s, "WidthOfNumber")},
+            {"prefill_zero", yes(s, "PrefillZero")},
+            // Dates pass through as TallyPrime writes them in the series answer.
+            {"prefixes", datedList(s, "PrefixList", {"Date", "Name"})},
+            {"suffixes", datedList(s, "SuffixList", {"Date", "Name"})},
+            {"restarts", datedList(s, "RestartFromList", {"Date", "RestartFrom", "PeriodBeginnigNum"})},
+            {"series_count", all->size()}};
     }
     return r;
 }
@@ -396,7 +399,8 @@ ordered_json company(const SimMaster& m, const SimObject& d)
 {
     ordered_json r;
     r["company_name"] = m.name();
-    r["formal_name"] = str(d, "BasicCompanyFormalName").empty() ? str(d, "FormalName") : str(d, "BasicCompanyFormalName");
+    r["formal_name"] =
+        str(d, "BasicCompanyFormalName").empty() ? str(d, "FormalName") : str(d, "BasicCompanyFormalName");
     r["books_from"] = d.text("BooksFrom");
     r["state_name"] = str(d, "StateName");
     r["pincode"] = str(d, "PINCode");

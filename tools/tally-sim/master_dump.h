@@ -16,7 +16,8 @@ class MasterDump
 public:
     // Every kind, or only `kind`; `today` (YYYYMMDD) picks the GST
     // details in force for stock groups.
-    static nlohmann::ordered_json dump(const SimBooks& books, std::optional<MasterKind> kind, const std::string& today);
+    static nlohmann::ordered_json dump(const SimBooks& books, std::optional<MasterKind> kind,
+                                       const std::string& today);
     // The key a kind's records go under ("ledgers", "stock_items"...).
     static std::string tableName(MasterKind kind);
 };

@@ -28,7 +28,7 @@ std::optional<std::int64_t> paiseOf(const json& value)
 // The JSON value in the type the method already has, or one taken from the JSON.
 std::optional<SimValue> converted(const SimValue* current, const json& value)
 {
-    const SimValue::Type type = current ? current->type
+    const SimValue::Type type = current              ? current->type
                                 : value.is_boolean() ? SimValue::Type::Logical
                                 : value.is_number()  ? SimValue::Type::Amount
                                                      : SimValue::Type::String;
@@ -40,7 +40,8 @@ std::optional<SimValue> converted(const SimValue* current, const json& value)
     case SimValue::Type::Logical:
         if (value.is_boolean())
             return SimValue::logical(value.get<bool>());
-        if (value.is_string() && (sameText(value.get<std::string>(), "Yes") || sameText(value.get<std::string>(), "No")))
+        if (value.is_string() &&
+            (sameText(value.get<std::string>(), "Yes") || sameText(value.get<std::string>(), "No")))
             return SimValue::logical(sameText(value.get<std::string>(), "Yes"));
         return std::nullopt;
     case SimValue::Type::Number:
@@ -66,8 +67,9 @@ std::optional<SimValue> converted(const SimValue* current, const json& value)
         const auto blank = text.find(' ');
         try {
             const double number = std::stod(text.substr(0, blank));
-            return SimValue::quantity(std::llround(number * 1000.0),
-                                      blank == std::string::npos ? current->text : trimmed(text.substr(blank)));
+            return SimValue::quantity(std::llround(number * 1000.0), blank == std::string::npos
+                                                                         ? current->text
+                                                                         : trimmed(text.substr(blank)));
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -83,11 +85,12 @@ std::optional<SimValue> converted(const SimValue* current, const json& value)
 // A parent must be a master that can hold this one.
 std::string checkParent(const SimBooks& books, MasterKind kind, const std::string& parent)
 {
-    const auto parentKind = kind == MasterKind::Ledger       ? std::optional(MasterKind::Group)
-                            : kind == MasterKind::StockItem ? std::optional(MasterKind::StockGroup)
-                            : kind == MasterKind::Group || kind == MasterKind::StockGroup || kind == MasterKind::Godown
-                                ? std::optional(kind)
-                                : std::nullopt;
+    const auto parentKind =
+        kind == MasterKind::Ledger      ? std::optional(MasterKind::Group)
+        : kind == MasterKind::StockItem ? std::optional(MasterKind::StockGroup)
+        : kind == MasterKind::Group || kind == MasterKind::StockGroup || kind == MasterKind::Godown
+            ? std::optional(kind)
+            : std::nullopt;
     if (!parentKind)
         return {};
     if (parent == "Primary" && kind != MasterKind::Ledger)

@@ -20,5 +20,6 @@ public:
     // Empty on success, else why nothing changed.
     static std::string alter(SimBooks& books, MasterKind kind, const std::string& name,
                              const nlohmann::json& fields);
-    static std::string add(SimBooks& books, MasterKind kind, const std::string& name, const nlohmann::json& fields);
+    static std::string add(SimBooks& books, MasterKind kind, const std::string& name,
+                           const nlohmann::json& fields);
 };

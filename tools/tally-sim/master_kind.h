@@ -9,8 +9,9 @@
 enum class MasterKind { Company, Group, Ledger, StockGroup, StockItem, Godown, Unit, VoucherType, TaxUnit };
 
 inline constexpr std::array<MasterKind, 9> allMasterKinds{
-    MasterKind::Company, MasterKind::Group,  MasterKind::Ledger,      MasterKind::StockGroup, MasterKind::StockItem,
-    MasterKind::Godown,  MasterKind::Unit,   MasterKind::VoucherType, MasterKind::TaxUnit};
+    MasterKind::Company,    MasterKind::Group,       MasterKind::Ledger,
+    MasterKind::StockGroup, MasterKind::StockItem,   MasterKind::Godown,
+    MasterKind::Unit,       MasterKind::VoucherType, MasterKind::TaxUnit};
 
 // The TDL type name ("StockItem"), which is also the admin interface's kind.
 constexpr std::string_view masterTypeName(MasterKind kind)

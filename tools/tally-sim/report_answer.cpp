@@ -43,7 +43,8 @@ void writePart(TallyXmlWriter& xml, const TdlDefinitions::Definition& part, cons
     const auto* line = tdl.find("LINE", lineName);
     if (line) {
         std::vector<Field> fields;
-        for (const auto& fieldName : line->listed("FIELD").empty() ? line->listed("FIELDS") : line->listed("FIELD")) {
+        for (const auto& fieldName :
+             line->listed("FIELD").empty() ? line->listed("FIELDS") : line->listed("FIELD")) {
             const auto* field = tdl.find("FIELD", fieldName);
             if (!field)
                 continue;
@@ -89,7 +90,8 @@ std::optional<std::string> ReportAnswer::write(std::string_view reportName, cons
     const std::string formTag = form ? tagOf(*form) : std::string();
     xml.open(formTag.empty() ? "ENVELOPE" : formTag);
     if (form) {
-        for (const auto& partName : form->listed("PART").empty() ? form->listed("PARTS") : form->listed("PART")) {
+        for (const auto& partName :
+             form->listed("PART").empty() ? form->listed("PARTS") : form->listed("PART")) {
             if (const auto* part = tdl.find("PART", partName))
                 writePart(xml, *part, tdl, source);
         }

@@ -109,7 +109,8 @@ SimAnswer RequestRouter::_exportCollection(const TallyRequest& request)
             const auto source = sourceFor(request, _data);
             if (!source)
                 return notLoaded(request);
-            return {RequestKind::InlineCollection, CollectionAnswer::write(*collection, request.tdl(), *source)};
+            return {RequestKind::InlineCollection,
+                    CollectionAnswer::write(*collection, request.tdl(), *source)};
         }
     } else if (sameText(request.id(), "List of Companies")) {
         return {RequestKind::ListOfCompanies, TallyAnswers::listOfCompanies(_data.openCompanies())};
@@ -127,7 +128,8 @@ SimAnswer RequestRouter::_exportData(const TallyRequest& request)
         if (!source)
             return notLoaded(request);
         if (addonReport)
-            return {RequestKind::AddonReport, AddonReports::groupReport(source->books, groupAlterIdFloor(request))};
+            return {RequestKind::AddonReport,
+                    AddonReports::groupReport(source->books, groupAlterIdFloor(request))};
         return {RequestKind::InlineReport, *ReportAnswer::write(request.id(), request.tdl(), *source)};
     }
     return {RequestKind::Unknown, TallyAnswers::unknownObject(false, request.id())};

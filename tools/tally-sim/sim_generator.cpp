@@ -20,9 +20,9 @@ constexpr std::array<std::string_view, 4> apostropheNames{"Gupta's Traders", "D'
 constexpr std::array<std::string_view, 3> latinNames{"Café Madras Foods", "Résidence Hospitality",
                                                      "Entrée Caterers"};
 constexpr std::array<std::string_view, 12> plainNames{
-    "Agarwal Steel Industries", "Bharat Electricals",   "Krishna Textiles",       "Lakshmi Hardware",
-    "Om Sai Distributors",      "Shree Ganesh Enterprises", "Verma Auto Parts",   "Zenith Pharma",
-    "Annapurna Foods",          "Balaji Traders",       "Jain Marble House",      "Sunrise Polymers"};
+    "Agarwal Steel Industries", "Bharat Electricals",       "Krishna Textiles",  "Lakshmi Hardware",
+    "Om Sai Distributors",      "Shree Ganesh Enterprises", "Verma Auto Parts",  "Zenith Pharma",
+    "Annapurna Foods",          "Balaji Traders",           "Jain Marble House", "Sunrise Polymers"};
 
 using Draw = SimRandom;
 
@@ -56,8 +56,8 @@ std::string baseName(int index, Draw& draw)
 
 } // namespace
 
-SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::uint32_t seed, int ledgersPerCompany,
-                               int itemsPerCompany)
+SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::uint32_t seed,
+                               int ledgersPerCompany, int itemsPerCompany)
 {
     Draw draw(seed);
     SimData data;

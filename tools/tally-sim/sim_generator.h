@@ -10,6 +10,6 @@ class SimGenerator
 {
 public:
     // Each company's masters are made from its own seed when first needed.
-    static SimData generate(int companyCount, int vouchersPerCompany, std::uint32_t seed, int ledgersPerCompany = 60,
-                            int itemsPerCompany = 40);
+    static SimData generate(int companyCount, int vouchersPerCompany, std::uint32_t seed,
+                            int ledgersPerCompany = 60, int itemsPerCompany = 40);
 };

@@ -47,7 +47,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.ledgers = int(value);
         else if (name == "--items" && (ok = readNumber(text, 0, 1000000, value)))
             options.items = int(value);
-        else if (name == "--seed" && (ok = readNumber(text, 0, std::numeric_limits<std::uint32_t>::max(), value)))
+        else if (name == "--seed" &&
+                 (ok = readNumber(text, 0, std::numeric_limits<std::uint32_t>::max(), value)))
             options.seed = std::uint32_t(value);
         if (!ok) {
             error = "bad argument: " + name + " " + text;

@@ -15,7 +15,10 @@ public:
     {
         return high <= low ? low : low + std::int64_t(_engine() % std::uint64_t(high - low + 1));
     }
-    template <typename Pool> auto from(const Pool& pool) { return pool[std::size_t(below(int(std::size(pool))))]; }
+    template <typename Pool> auto from(const Pool& pool)
+    {
+        return pool[std::size_t(below(int(std::size(pool))))];
+    }
 
 private:
     std::mt19937 _engine;

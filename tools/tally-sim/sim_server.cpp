@@ -35,7 +35,8 @@ SimServer::SimServer(SimState& state)
     _http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
     _admin.install(_http);
     // Registered after the admin paths, which therefore win.
-    _http.Get("/(?!__admin).*", [this](const auto& request, auto& response) { _answerCheck(request, response); });
+    _http.Get("/(?!__admin).*",
+              [this](const auto& request, auto& response) { _answerCheck(request, response); });
     _http.Post("/(?!__admin).*",
                [this](const auto& request, auto& response) { _answerRequest(request, response); });
 }
@@ -121,18 +122,19 @@ void SimServer::_send(const httplib::Request& request, httplib::Response& respon
     case SimFault::Kind::Reset: {
         const auto text = std::make_shared<std::string>(std::move(body));
         const std::size_t whole = text->size();
-        const std::size_t part = fault->bytes < 0 ? whole / 2
-                                                  : std::min(std::size_t(fault->bytes), whole > 0 ? whole - 1 : 0);
+        const std::size_t part =
+            fault->bytes < 0 ? whole / 2 : std::min(std::size_t(fault->bytes), whole > 0 ? whole - 1 : 0);
         const int socket = ConnectionSocket::find(_port, request.remote_port);
-        response.set_content_provider(whole, xmlContentType,
-                                      [text, part, socket](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          if (offset < part)
-                                              return sink.write(text->data() + offset, part - offset);
-                                          // Let the part reach the client: a reset drops what is still queued.
-                                          sleepFor(100);
-                                          ConnectionSocket::reset(socket);
-                                          return false;
-                                      });
+        response.set_content_provider(
+            whole, xmlContentType,
+            [text, part, socket](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < part)
+                    return sink.write(text->data() + offset, part - offset);
+                // Let the part reach the client: a reset drops what is still queued.
+                sleepFor(100);
+                ConnectionSocket::reset(socket);
+                return false;
+            });
         return;
     }
     }

@@ -19,8 +19,8 @@ void writeHeader(TallyXmlWriter& xml, int status)
 void writeCompanyInfo(TallyXmlWriter& xml)
 {
     static constexpr std::array<std::string_view, 12> counted{
-        "COMPANY",   "GROUP",    "LEDGER",    "COSTCATEGORY", "COSTCENTRE", "GODOWN",
-        "STOCKGROUP", "STOCKITEM", "VOUCHERTYPE", "CURRENCY",   "UNIT",       "VOUCHER"};
+        "COMPANY",    "GROUP",     "LEDGER",      "COSTCATEGORY", "COSTCENTRE", "GODOWN",
+        "STOCKGROUP", "STOCKITEM", "VOUCHERTYPE", "CURRENCY",     "UNIT",       "VOUCHER"};
     xml.open("DESC");
     xml.open("CMPINFO");
     for (auto tag : counted)
@@ -96,8 +96,8 @@ std::string TallyAnswers::companiesOnDisk(const std::vector<const SimCompany*>& 
 std::string TallyAnswers::importNothingDone()
 {
     static constexpr std::array<std::string_view, 10> counters{
-        "CREATED", "ALTERED", "DELETED", "LASTVCHID", "LASTMID",
-        "COMBINED", "IGNORED", "ERRORS", "CANCELLED", "EXCEPTIONS"};
+        "CREATED",  "ALTERED", "DELETED", "LASTVCHID", "LASTMID",
+        "COMBINED", "IGNORED", "ERRORS",  "CANCELLED", "EXCEPTIONS"};
     TallyXmlWriter xml;
     xml.open("RESPONSE");
     for (auto tag : counters)

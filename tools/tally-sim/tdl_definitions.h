@@ -27,7 +27,10 @@ public:
     };
 
     void addDefinition(Definition definition) { _definitions.push_back(std::move(definition)); }
-    void addFormula(std::string name, std::string text) { _formulae.emplace_back(std::move(name), std::move(text)); }
+    void addFormula(std::string name, std::string text)
+    {
+        _formulae.emplace_back(std::move(name), std::move(text));
+    }
 
     const Definition* find(std::string_view kind, std::string_view name) const;
     std::optional<std::string> formula(std::string_view name) const;

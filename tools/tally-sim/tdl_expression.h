@@ -23,5 +23,6 @@ public:
 private:
     static std::optional<SimValue> _evaluate(std::string_view expression, const SimObject& object);
     static std::optional<SimValue> _method(std::string_view path, const SimObject& object);
-    static std::string _fullList(std::string_view arguments, const SimObject& object, const std::string& separator);
+    static std::string _fullList(std::string_view arguments, const SimObject& object,
+                                 const std::string& separator);
 };

@@ -102,19 +102,36 @@ private slots:
         QTest::addColumn<QString>("native");
         QTest::addColumn<QString>("display");
         const int amount = int(SimValue::Type::Amount);
-        QTest::newRow("zero amount") << amount << qint64(0) << "" << "0.00" << "0.00";
-        QTest::newRow("below a thousand") << amount << qint64(99950) << "" << "999.50" << "999.50";
-        QTest::newRow("lakh, debit") << amount << qint64(-12345650) << "" << "-123456.50" << "-1,23,456.50";
-        QTest::newRow("crore") << amount << qint64(1000000000) << "" << "10000000.00" << "1,00,00,000.00";
-        QTest::newRow("quantity") << int(SimValue::Type::Quantity) << qint64(10000) << "Nos" << " 10 Nos" << "10 Nos";
-        QTest::newRow("part quantity") << int(SimValue::Type::Quantity) << qint64(-2500) << "Kgs" << " -2.5 Kgs"
+        QTest::newRow("zero amount") << amount << qint64(0) << ""
+                                     << "0.00"
+                                     << "0.00";
+        QTest::newRow("below a thousand") << amount << qint64(99950) << ""
+                                          << "999.50"
+                                          << "999.50";
+        QTest::newRow("lakh, debit") << amount << qint64(-12345650) << ""
+                                     << "-123456.50"
+                                     << "-1,23,456.50";
+        QTest::newRow("crore") << amount << qint64(1000000000) << ""
+                               << "10000000.00"
+                               << "1,00,00,000.00";
+        QTest::newRow("quantity") << int(SimValue::Type::Quantity) << qint64(10000) << "Nos"
+                                  << " 10 Nos"
+                                  << "10 Nos";
+        QTest::newRow("part quantity") << int(SimValue::Type::Quantity) << qint64(-2500) << "Kgs"
+                                       << " -2.5 Kgs"
                                        << "-2.5 Kgs";
-        QTest::newRow("number") << int(SimValue::Type::Number) << qint64(42) << "" << " 42" << "42";
-        QTest::newRow("date") << int(SimValue::Type::Date) << qint64(0) << "20230401" << "20230401" << "1-Apr-2023";
-        QTest::newRow("reserved name") << int(SimValue::Type::String) << qint64(0) << "Primary" << "\x04 Primary"
+        QTest::newRow("number") << int(SimValue::Type::Number) << qint64(42) << ""
+                                << " 42"
+                                << "42";
+        QTest::newRow("date") << int(SimValue::Type::Date) << qint64(0) << "20230401"
+                              << "20230401"
+                              << "1-Apr-2023";
+        QTest::newRow("reserved name") << int(SimValue::Type::String) << qint64(0) << "Primary"
+                                       << "\x04 Primary"
                                        << "\x04 Primary";
         QTest::newRow("ordinary name") << int(SimValue::Type::String) << qint64(0) << "Primary Stock"
-                                       << "Primary Stock" << "Primary Stock";
+                                       << "Primary Stock"
+                                       << "Primary Stock";
     }
     void formatsValuesAsTallyPrime()
     {
@@ -132,18 +149,29 @@ private slots:
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("text");
-        QTest::newRow("method, any letter case") << "$partygstin" << "27AAACA1234A1Z5";
-        QTest::newRow("string of a debit amount") << "$$String:$ClosingBalance" << "-1,500.00";
-        QTest::newRow("debit flag") << "$$IsDebit:$ClosingBalance" << "Yes";
-        QTest::newRow("credit flag") << "$$IsDebit:$OpeningBalance" << "No";
-        QTest::newRow("number after a blank") << "$AlterID" << " 7";
-        QTest::newRow("string of a number") << "$$String:$AlterID" << "7";
+        QTest::newRow("method, any letter case") << "$partygstin"
+                                                 << "27AAACA1234A1Z5";
+        QTest::newRow("string of a debit amount") << "$$String:$ClosingBalance"
+                                                  << "-1,500.00";
+        QTest::newRow("debit flag") << "$$IsDebit:$ClosingBalance"
+                                    << "Yes";
+        QTest::newRow("credit flag") << "$$IsDebit:$OpeningBalance"
+                                     << "No";
+        QTest::newRow("number after a blank") << "$AlterID"
+                                              << " 7";
+        QTest::newRow("string of a number") << "$$String:$AlterID"
+                                            << "7";
         QTest::newRow("path into sub-lists")
-            << "$$String:$GSTDETAILS[1].STATEWISEDETAILS[1].RATEDETAILS[3].GSTRATE" << "18";
-        QTest::newRow("path beyond the list") << "$GSTDETAILS[2].APPLICABLEFROM" << "";
-        QTest::newRow("joined list") << "$$FullListEx:\"^\":Address:$Address" << "1 Main Road^^Pune";
-        QTest::newRow("missing method") << "$RoundingMethod" << "";
-        QTest::newRow("literal") << "\"fixed\"" << "fixed";
+            << "$$String:$GSTDETAILS[1].STATEWISEDETAILS[1].RATEDETAILS[3].GSTRATE"
+            << "18";
+        QTest::newRow("path beyond the list") << "$GSTDETAILS[2].APPLICABLEFROM"
+                                              << "";
+        QTest::newRow("joined list") << "$$FullListEx:\"^\":Address:$Address"
+                                     << "1 Main Road^^Pune";
+        QTest::newRow("missing method") << "$RoundingMethod"
+                                        << "";
+        QTest::newRow("literal") << "\"fixed\""
+                                 << "fixed";
     }
     void evaluatesTheExpressionsOfInlineReports()
     {
@@ -198,28 +226,48 @@ private slots:
         QTest::addColumn<int>("masterKind"); // -1: loaded companies
         QTest::addColumn<int>("skipped");    // masters of the kind the answer leaves out
         const int company = -1;
-        QTest::newRow("company details") << "company_info" << "inline_collection" << "COMPANY" << company << 0;
-        QTest::newRow("company address") << "company_addr" << "inline_report" << "C" << company << 0;
-        QTest::newRow("company registrations")
-            << "company_gst" << "inline_collection" << "TAXUNIT" << int(MasterKind::TaxUnit) << 0;
-        QTest::newRow("groups") << "groups" << "addon_report" << "GROUP" << int(MasterKind::Group) << 0;
-        QTest::newRow("ledgers") << "ledgers" << "inline_report" << "LEDGER" << int(MasterKind::Ledger) << 0;
-        QTest::newRow("ledger balances")
-            << "balances" << "inline_collection" << "LEDGER" << int(MasterKind::Ledger) << 0;
-        QTest::newRow("round-off ledgers") << "roundoff" << "inline_report" << "LED" << int(MasterKind::Ledger)
-                                           << -1;
-        QTest::newRow("stock groups")
-            << "stockgroups" << "inline_collection" << "STOCKGROUP" << int(MasterKind::StockGroup) << 0;
-        QTest::newRow("stock items")
-            << "items" << "inline_collection" << "STOCKITEM" << int(MasterKind::StockItem) << 0;
-        QTest::newRow("godowns") << "godowns" << "inline_collection" << "GODOWN" << int(MasterKind::Godown) << 0;
-        QTest::newRow("units") << "units" << "inline_collection" << "UNIT" << int(MasterKind::Unit) << 0;
-        QTest::newRow("voucher types")
-            << "vchtypes" << "inline_report" << "VOUCHERTYPE" << int(MasterKind::VoucherType) << 0;
-        QTest::newRow("number series")
-            << "vchseries" << "inline_collection" << "VOUCHERTYPE" << int(MasterKind::VoucherType) << 0;
-        QTest::newRow("GST registrations")
-            << "taxunits" << "inline_collection" << "TAXUNIT" << int(MasterKind::TaxUnit) << 0;
+        QTest::newRow("company details") << "company_info"
+                                         << "inline_collection"
+                                         << "COMPANY" << company << 0;
+        QTest::newRow("company address") << "company_addr"
+                                         << "inline_report"
+                                         << "C" << company << 0;
+        QTest::newRow("company registrations") << "company_gst"
+                                               << "inline_collection"
+                                               << "TAXUNIT" << int(MasterKind::TaxUnit) << 0;
+        QTest::newRow("groups") << "groups"
+                                << "addon_report"
+                                << "GROUP" << int(MasterKind::Group) << 0;
+        QTest::newRow("ledgers") << "ledgers"
+                                 << "inline_report"
+                                 << "LEDGER" << int(MasterKind::Ledger) << 0;
+        QTest::newRow("ledger balances") << "balances"
+                                         << "inline_collection"
+                                         << "LEDGER" << int(MasterKind::Ledger) << 0;
+        QTest::newRow("round-off ledgers") << "roundoff"
+                                           << "inline_report"
+                                           << "LED" << int(MasterKind::Ledger) << -1;
+        QTest::newRow("stock groups") << "stockgroups"
+                                      << "inline_collection"
+                                      << "STOCKGROUP" << int(MasterKind::StockGroup) << 0;
+        QTest::newRow("stock items") << "items"
+                                     << "inline_collection"
+                                     << "STOCKITEM" << int(MasterKind::StockItem) << 0;
+        QTest::newRow("godowns") << "godowns"
+                                 << "inline_collection"
+                                 << "GODOWN" << int(MasterKind::Godown) << 0;
+        QTest::newRow("units") << "units"
+                               << "inline_collection"
+                               << "UNIT" << int(MasterKind::Unit) << 0;
+        QTest::newRow("voucher types") << "vchtypes"
+                                       << "inline_report"
+                                       << "VOUCHERTYPE" << int(MasterKind::VoucherType) << 0;
+        QTest::newRow("number series") << "vchseries"
+                                       << "inline_collection"
+                                       << "VOUCHERTYPE" << int(MasterKind::VoucherType) << 0;
+        QTest::newRow("GST registrations") << "taxunits"
+                                           << "inline_collection"
+                                           << "TAXUNIT" << int(MasterKind::TaxUnit) << 0;
     }
     void answersEveryMastersRequest()
     {
@@ -247,7 +295,7 @@ private slots:
         // Document order is the books' order, names included.
         for (std::size_t i = 0; i < elements.size(); ++i) {
             const std::string name = elements[i].attribute("NAME") ? elements[i].attribute("NAME").value()
-                                                                  : elements[i].child("NAME").text().get();
+                                                                   : elements[i].child("NAME").text().get();
             QCOMPARE(q(name), q(masters[i].name()));
         }
     }
@@ -258,7 +306,8 @@ private slots:
         const std::string company = firstOpen(data);
         SimBooks& masters = data.books(*data.currentCompany());
         QCOMPARE(q(MasterEditor::alter(masters, MasterKind::Ledger, "Cash",
-                                       {{"OpeningBalance", -123456.5}, {"Address", nlohmann::json::array({"12 Hill Road", "Pune"})}})),
+                                       {{"OpeningBalance", -123456.5},
+                                        {"Address", nlohmann::json::array({"12 Hill Road", "Pune"})}})),
                  QString());
 
         const Answer ledgers = ask(data, request("ledgers", company));
@@ -271,15 +320,17 @@ private slots:
         const auto sales = ledgers.named("LEDGER", "NAME", "Sales - GST 18%");
         QCOMPARE(q(sales.child("GST_DETAIL_RATE").text().get()), QString("18"));
         QCOMPARE(q(sales.child("GST_APPLICABLE").text().get()), QString("\x04 Applicable"));
-        QCOMPARE(q(ledgers.named("LEDGER", "NAME", "Output CGST").child("GST_RATE").text().get()), QString("9"));
+        QCOMPARE(q(ledgers.named("LEDGER", "NAME", "Output CGST").child("GST_RATE").text().get()),
+                 QString("9"));
         QCOMPARE(q(ledgers.named("LEDGER", "NAME", "Profit & Loss A/c").child("PARENT").text().get()),
                  QString("\x04 Primary"));
 
         // The balances answer is read with a pattern, not a parser.
         const Answer balances = ask(data, request("balances", company));
-        QVERIFY(q(balances.body).contains(
-            QRegularExpression("<LEDGER NAME=\"Cash\"[^>]*>.*?<CLOSINGBALANCE[^>]*>-123456.50</CLOSINGBALANCE>",
-                               QRegularExpression::DotMatchesEverythingOption)));
+        QVERIFY(q(balances.body)
+                    .contains(QRegularExpression(
+                        "<LEDGER NAME=\"Cash\"[^>]*>.*?<CLOSINGBALANCE[^>]*>-123456.50</CLOSINGBALANCE>",
+                        QRegularExpression::DotMatchesEverythingOption)));
 
         const Answer groups = ask(data, request("groups", company));
         QCOMPARE(q(groups.named("GROUP", "NAME", "Capital Account").child("PARENT").text().get()),
@@ -301,13 +352,16 @@ private slots:
         QCOMPARE(int(std::distance(salesType.children("VOUCHERNUMBERSERIES.LIST").begin(),
                                    salesType.children("VOUCHERNUMBERSERIES.LIST").end())),
                  2);
-        QCOMPARE(q(salesType.child("VOUCHERNUMBERSERIES.LIST").child("NAME").text().get()), QString("Default"));
+        QCOMPARE(q(salesType.child("VOUCHERNUMBERSERIES.LIST").child("NAME").text().get()),
+                 QString("Default"));
 
         const Answer units = ask(data, request("taxunits", company));
-        QCOMPARE(q(units.named("TAXUNIT", "NAME", "VAT Registration").attribute("TAXTYPE").value()), QString("VAT"));
+        QCOMPARE(q(units.named("TAXUNIT", "NAME", "VAT Registration").attribute("TAXTYPE").value()),
+                 QString("VAT"));
         const auto gst = units.all("TAXUNIT").front();
         QCOMPARE(q(gst.attribute("TAXREGISTRATION").value()), q(gst.child("GSTREGNUMBER").text().get()));
-        QCOMPARE(q(gst.child("GSTREGISTRATIONDETAILS.LIST").child("FROMDATE").text().get()), QString("20170701"));
+        QCOMPARE(q(gst.child("GSTREGISTRATIONDETAILS.LIST").child("FROMDATE").text().get()),
+                 QString("20170701"));
     }
 
     // An incremental request gets exactly what changed since its floor.
@@ -317,10 +371,13 @@ private slots:
         QTest::addColumn<int>("masterKind");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("name");
-        QTest::newRow("groups, SVFROMALTID") << "groups_inc" << int(MasterKind::Group) << "GROUP" << "Sundry Debtors";
+        QTest::newRow("groups, SVFROMALTID") << "groups_inc" << int(MasterKind::Group) << "GROUP"
+                                             << "Sundry Debtors";
         QTest::newRow("ledgers, formula with an entity")
-            << "ledgers_inc" << int(MasterKind::Ledger) << "LEDGER" << "Round Off";
-        QTest::newRow("stock items") << "items_inc" << int(MasterKind::StockItem) << "STOCKITEM" << "";
+            << "ledgers_inc" << int(MasterKind::Ledger) << "LEDGER"
+            << "Round Off";
+        QTest::newRow("stock items") << "items_inc" << int(MasterKind::StockItem) << "STOCKITEM"
+                                     << "";
         QTest::newRow("stock groups") << "stockgroups_inc" << int(MasterKind::StockGroup) << "STOCKGROUP"
                                       << "Raw Materials";
     }
@@ -338,13 +395,14 @@ private slots:
         const std::int64_t floor = masters.lastAlterId();
 
         QVERIFY(ask(data, ::request(qPrintable(request), company, floor)).all(qPrintable(tag)).empty());
-        QCOMPARE(q(MasterEditor::alter(masters, kind, target, {{"Parent", masters.find(kind, target)->parent()}})),
-                 QString());
+        QCOMPARE(
+            q(MasterEditor::alter(masters, kind, target, {{"Parent", masters.find(kind, target)->parent()}})),
+            QString());
         const Answer answer = ask(data, ::request(qPrintable(request), company, floor));
         const auto elements = answer.all(qPrintable(tag));
         QCOMPARE(int(elements.size()), 1);
         const std::string found = elements[0].attribute("NAME") ? elements[0].attribute("NAME").value()
-                                                               : elements[0].child("NAME").text().get();
+                                                                : elements[0].child("NAME").text().get();
         QCOMPARE(q(found), q(target));
         // Floor 0 is a full read.
         QCOMPARE(int(ask(data, ::request(qPrintable(request), company, 0)).all(qPrintable(tag)).size()),
@@ -390,7 +448,8 @@ private slots:
         const Answer other = ask(data, request("ledgers", upper));
         QCOMPARE(other.kind, QString("inline_report"));
         const std::string otherGuid = other.all("LEDGER").front().child("GUID").text().get();
-        const std::string firstGuid = ask(data, request("ledgers", firstOpen(data))).all("LEDGER").front().child("GUID").text().get();
+        const std::string firstGuid =
+            ask(data, request("ledgers", firstOpen(data))).all("LEDGER").front().child("GUID").text().get();
         QVERIFY(otherGuid != firstGuid);
 
         data.setOpenCompanies({});
@@ -456,14 +515,17 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("alter balance") << false << "Cash" << QByteArray(R"({"OpeningBalance": -500})") << "";
         QTest::newRow("rename") << false << "Rent" << QByteArray(R"({"Name": "Office Rent"})") << "";
-        QTest::newRow("unknown ledger") << false << "Nobody" << QByteArray("{}") << "no Ledger named \"Nobody\"";
+        QTest::newRow("unknown ledger")
+            << false << "Nobody" << QByteArray("{}") << "no Ledger named \"Nobody\"";
         QTest::newRow("amount as a word") << false << "Cash" << QByteArray(R"({"OpeningBalance": "lots"})")
                                           << "bad value for OpeningBalance";
-        QTest::newRow("AlterID is TallyPrime's") << false << "Cash" << QByteArray(R"({"AlterID": 1})")
-                                                 << "AlterID is TallyPrime's own";
-        QTest::newRow("add") << true << "Zeta Traders" << QByteArray(R"({"Parent": "Sundry Creditors"})") << "";
-        QTest::newRow("add under no group") << true << "Zeta Traders" << QByteArray(R"({"Parent": "Nowhere"})")
-                                            << "no Group named \"Nowhere\"";
+        QTest::newRow("AlterID is TallyPrime's")
+            << false << "Cash" << QByteArray(R"({"AlterID": 1})") << "AlterID is TallyPrime's own";
+        QTest::newRow("add") << true << "Zeta Traders" << QByteArray(R"({"Parent": "Sundry Creditors"})")
+                             << "";
+        QTest::newRow("add under no group")
+            << true << "Zeta Traders" << QByteArray(R"({"Parent": "Nowhere"})")
+            << "no Group named \"Nowhere\"";
         QTest::newRow("add twice") << true << "Cash" << QByteArray("{}") << "a Ledger named \"Cash\" exists";
     }
     void editsMastersAsAUserDoes()
@@ -477,8 +539,9 @@ private slots:
         const std::int64_t before = masters.lastAlterId();
         const std::size_t count = masters.masters(MasterKind::Ledger).size();
         const auto json = nlohmann::json::parse(fields.toStdString());
-        const std::string result = adding ? MasterEditor::add(masters, MasterKind::Ledger, name.toStdString(), json)
-                                          : MasterEditor::alter(masters, MasterKind::Ledger, name.toStdString(), json);
+        const std::string result =
+            adding ? MasterEditor::add(masters, MasterKind::Ledger, name.toStdString(), json)
+                   : MasterEditor::alter(masters, MasterKind::Ledger, name.toStdString(), json);
         QCOMPARE(q(result), error);
         if (!error.isEmpty()) {
             QCOMPARE(masters.lastAlterId(), before);
@@ -486,7 +549,8 @@ private slots:
             return;
         }
         QCOMPARE(masters.lastAlterId(), before + 1);
-        const std::string current = json.contains("Name") ? json["Name"].get<std::string>() : name.toStdString();
+        const std::string current =
+            json.contains("Name") ? json["Name"].get<std::string>() : name.toStdString();
         QCOMPARE(masters.find(MasterKind::Ledger, current)->alterId(), before + 1);
         if (json.contains("Name"))
             QVERIFY(!masters.find(MasterKind::Ledger, name.toStdString()));
@@ -498,14 +562,16 @@ private slots:
         SimBooks& masters = data.books(*data.currentCompany());
         const SimValue opening = *masters.find(MasterKind::Ledger, "Cash")->data.value("OpeningBalance");
         const SimValue closing = *masters.find(MasterKind::Ledger, "Cash")->data.value("ClosingBalance");
-        QCOMPARE(q(MasterEditor::alter(masters, MasterKind::Ledger, "Cash", {{"OpeningBalance", -1234.5}})), QString());
+        QCOMPARE(q(MasterEditor::alter(masters, MasterKind::Ledger, "Cash", {{"OpeningBalance", -1234.5}})),
+                 QString());
         const auto dump = MasterDump::dump(masters, std::nullopt, "20241231");
 
         const auto& cash = dump["ledgers"][0];
         QCOMPARE(q(cash["name"].get<std::string>()), QString("Cash"));
         QCOMPARE(cash["opening_balance"].get<double>(), -1234.5);
         // The closing balance moved with the opening one.
-        QCOMPARE(cash["closing_balance"].get<double>(), -1234.5 + double(closing.number - opening.number) / 100.0);
+        QCOMPARE(cash["closing_balance"].get<double>(),
+                 -1234.5 + double(closing.number - opening.number) / 100.0);
         QCOMPARE(cash["alter_id"].get<std::int64_t>(), masters.lastAlterId());
         QCOMPARE(q(dump["account_groups"][1]["parent"].get<std::string>()), QString()); // Primary
         QCOMPARE(q(dump["ledgers"][0]["gst_applicable"].get<std::string>()), QString("Not Applicable"));

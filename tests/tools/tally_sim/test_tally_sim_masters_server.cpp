@@ -29,7 +29,8 @@ QJsonObject json(const HttpCall& call)
 int count(const QByteArray& body, const char* element)
 {
     // Objects only: the counts in DESC/CMPINFO use the same tags.
-    return int(QString::fromUtf8(body).count(QRegularExpression(QStringLiteral("<%1( NAME=|>\r\n)").arg(element))));
+    return int(
+        QString::fromUtf8(body).count(QRegularExpression(QStringLiteral("<%1( NAME=|>\r\n)").arg(element))));
 }
 
 } // namespace
@@ -58,10 +59,12 @@ class TestTallySimMastersServer : public QObject
 private slots:
     void initTestCase()
     {
-        _sim = std::make_unique<SimProcess>(
-            "tally-sim", QStringList{"--port", "0", "--companies", "2", "--ledgers", "700", "--items", "120", "--seed", "5"});
+        _sim = std::make_unique<SimProcess>("tally-sim",
+                                            QStringList{"--port", "0", "--companies", "2", "--ledgers", "700",
+                                                        "--items", "120", "--seed", "5"});
         QVERIFY2(_sim->start(), qPrintable(_sim->output()));
-        for (const auto& company : json(HttpCall::get(url("/__admin/companies"))).value("companies").toArray()) {
+        for (const auto& company :
+             json(HttpCall::get(url("/__admin/companies"))).value("companies").toArray()) {
             if (company.toObject().value("open").toBool()) {
                 _company = company.toObject().value("name").toString();
                 break;
@@ -96,11 +99,12 @@ private slots:
         const qint64 floor = before.value("last_alter_id").toInteger();
         const QString party = before.value("ledgers").toArray().last().toObject().value("name").toString();
 
-        const HttpCall altered = admin("/__admin/alter", {{"company", _company},
-                                                          {"kind", "ledger"},
-                                                          {"name", party},
-                                                          {"fields", QJsonObject{{"Email", "new@example.in"},
-                                                                                 {"OpeningBalance", -2500.5}}}});
+        const HttpCall altered =
+            admin("/__admin/alter",
+                  {{"company", _company},
+                   {"kind", "ledger"},
+                   {"name", party},
+                   {"fields", QJsonObject{{"Email", "new@example.in"}, {"OpeningBalance", -2500.5}}}});
         QCOMPARE(altered.status, 200);
         QCOMPARE(json(altered).value("alter_id").toInteger(), floor + 1);
         const HttpCall added = admin("/__admin/add", {{"company", _company},
@@ -130,12 +134,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonObject>("body");
         QTest::newRow("unknown kind") << "/__admin/alter" << QJsonObject{{"kind", "Ghost"}, {"name", "Cash"}};
-        QTest::newRow("unknown master") << "/__admin/alter" << QJsonObject{{"kind", "Ledger"}, {"name", "Nobody"}};
+        QTest::newRow("unknown master")
+            << "/__admin/alter" << QJsonObject{{"kind", "Ledger"}, {"name", "Nobody"}};
         QTest::newRow("wrong type") << "/__admin/alter"
                                     << QJsonObject{{"kind", "Ledger"},
                                                    {"name", "Cash"},
                                                    {"fields", QJsonObject{{"IsBillWiseOn", 3}}}};
-        QTest::newRow("existing name") << "/__admin/add" << QJsonObject{{"kind", "Godown"}, {"name", "Main Location"}};
+        QTest::newRow("existing name")
+            << "/__admin/add" << QJsonObject{{"kind", "Godown"}, {"name", "Main Location"}};
     }
     void refusesBadChanges()
     {

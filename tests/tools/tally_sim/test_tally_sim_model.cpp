@@ -31,7 +31,8 @@ SimCompany company(std::string name, std::string number, std::string from, std::
 SimData twoCompanies()
 {
     SimData data;
-    data.companies().push_back(company("Sharma & Sons (from 1-Apr-23)", "10000", "20230401", "20250331", true));
+    data.companies().push_back(
+        company("Sharma & Sons (from 1-Apr-23)", "10000", "20230401", "20250331", true));
     data.companies().push_back(company("Gupta's Traders", "10001", "20190401", "20240331", false));
     return data;
 }
@@ -40,14 +41,16 @@ std::string collectionRequest(const std::string& id, const std::string& variable
 {
     return "<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
            "    <TYPE>Collection</TYPE>\n    <ID>" +
-           id + "</ID>\n  </HEADER>\n  <BODY>\n    <DESC>\n      <STATICVARIABLES>\n"
-                "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" +
+           id +
+           "</ID>\n  </HEADER>\n  <BODY>\n    <DESC>\n      <STATICVARIABLES>\n"
+           "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" +
            variables + "      </STATICVARIABLES>\n" + tdl + "    </DESC>\n  </BODY>\n</ENVELOPE>\n";
 }
 
-const std::string onDiskTdl = "<TDL><TDLMESSAGE><COLLECTION Name='Hostcmpondisk'><TYPE>Company On Disk</TYPE>"
-                              "<NATIVEMETHOD>Name</NATIVEMETHOD>"
-                              "<FETCH>Name, CmpNumStr, StartingFrom, EndingAt</FETCH></COLLECTION></TDLMESSAGE></TDL>";
+const std::string onDiskTdl =
+    "<TDL><TDLMESSAGE><COLLECTION Name='Hostcmpondisk'><TYPE>Company On Disk</TYPE>"
+    "<NATIVEMETHOD>Name</NATIVEMETHOD>"
+    "<FETCH>Name, CmpNumStr, StartingFrom, EndingAt</FETCH></COLLECTION></TDLMESSAGE></TDL>";
 
 } // namespace
 
@@ -137,13 +140,15 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
 
-        QTest::newRow("open companies") << QByteArray::fromStdString(collectionRequest("List of Companies", "", ""))
-                                        << "list_of_companies"
-                                        << QStringList{"<STATUS>1</STATUS>",
-                                                       "<NAME TYPE=\"String\">Sharma &amp; Sons (from 1-Apr-23)</NAME>"}
-                                        << QStringList{"Gupta"};
+        QTest::newRow("open companies")
+            << QByteArray::fromStdString(collectionRequest("List of Companies", "", ""))
+            << "list_of_companies"
+            << QStringList{"<STATUS>1</STATUS>",
+                           "<NAME TYPE=\"String\">Sharma &amp; Sons (from 1-Apr-23)</NAME>"}
+            << QStringList{"Gupta"};
         QTest::newRow("companies on disk, no path")
-            << QByteArray::fromStdString(collectionRequest("Hostcmpondisk", "", onDiskTdl)) << "companies_on_disk"
+            << QByteArray::fromStdString(collectionRequest("Hostcmpondisk", "", onDiskTdl))
+            << "companies_on_disk"
             << QStringList{"<COMPANYONDISK>\r\n     <NAME TYPE=\"String\">Sharma &amp; Sons",
                            "<NAME TYPE=\"String\">Gupta&apos;s Traders</NAME>",
                            "<CMPNUMSTR TYPE=\"String\">10001</CMPNUMSTR>",
@@ -166,7 +171,8 @@ private slots:
         QTest::newRow("unknown report")
             << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST>"
                           "<TYPE>Data</TYPE><ID>Stock Ageing Extra</ID></HEADER></ENVELOPE>")
-            << "unknown" << QStringList{"<STATUS>0</STATUS>", "Could not find Report &apos;Stock Ageing Extra&apos;!"}
+            << "unknown"
+            << QStringList{"<STATUS>0</STATUS>", "Could not find Report &apos;Stock Ageing Extra&apos;!"}
             << QStringList{};
         QTest::newRow("import, any letter case")
             << QByteArray("<ENVELOPE><HEADER><TALLYREQUEST>IMPORT DATA</TALLYREQUEST></HEADER></ENVELOPE>")
@@ -175,9 +181,11 @@ private slots:
         QTest::newRow("bare connection check")
             << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Export</TALLYREQUEST></HEADER>"
                           "</ENVELOPE>")
-            << "unknown" << QStringList{"<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"} << QStringList{};
-        QTest::newRow("malformed") << QByteArray("<ENVELOPE><HEADER><TALLYREQUEST>Export</HEADER>") << "malformed"
-                                   << QStringList{"Unknown Request, cannot be processed"} << QStringList{};
+            << "unknown" << QStringList{"<RESPONSE>Unknown Request, cannot be processed</RESPONSE>"}
+            << QStringList{};
+        QTest::newRow("malformed") << QByteArray("<ENVELOPE><HEADER><TALLYREQUEST>Export</HEADER>")
+                                   << "malformed" << QStringList{"Unknown Request, cannot be processed"}
+                                   << QStringList{};
     }
     void routesRequests()
     {

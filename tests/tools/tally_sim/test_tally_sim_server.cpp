@@ -10,28 +10,31 @@
 
 namespace {
 
-QByteArray collectionRequest(const QByteArray& id, const QByteArray& variables = {}, const QByteArray& tdl = {})
+QByteArray collectionRequest(const QByteArray& id, const QByteArray& variables = {},
+                             const QByteArray& tdl = {})
 {
     return "<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
            "    <TYPE>Collection</TYPE>\n    <ID>" +
            id + "</ID>\n  </HEADER>\n  <BODY>\n    <DESC>\n      <STATICVARIABLES>\n" +
-           "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" + variables + "      </STATICVARIABLES>\n" +
-           tdl + "    </DESC>\n  </BODY>\n</ENVELOPE>\n";
+           "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n" + variables +
+           "      </STATICVARIABLES>\n" + tdl + "    </DESC>\n  </BODY>\n</ENVELOPE>\n";
 }
 
 const QByteArray listOfCompanies = collectionRequest("List of Companies");
 
 QByteArray companiesOnDisk(const QByteArray& svpath = {})
 {
-    return collectionRequest("Hostcmpondisk", svpath.isEmpty() ? QByteArray() : "<SVPATH>" + svpath + "</SVPATH>\n",
-                             "<TDL><TDLMESSAGE><COLLECTION Name='Hostcmpondisk'><TYPE>Company On Disk</TYPE>"
-                             "<NATIVEMETHOD>Name</NATIVEMETHOD><FETCH>Name, CmpNumStr, StartingFrom, EndingAt</FETCH>"
-                             "</COLLECTION></TDLMESSAGE></TDL>");
+    return collectionRequest(
+        "Hostcmpondisk", svpath.isEmpty() ? QByteArray() : "<SVPATH>" + svpath + "</SVPATH>\n",
+        "<TDL><TDLMESSAGE><COLLECTION Name='Hostcmpondisk'><TYPE>Company On Disk</TYPE>"
+        "<NATIVEMETHOD>Name</NATIVEMETHOD><FETCH>Name, CmpNumStr, StartingFrom, EndingAt</FETCH>"
+        "</COLLECTION></TDLMESSAGE></TDL>");
 }
 
-const QByteArray importRequest = "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Import Data</TALLYREQUEST>"
-                                 "</HEADER><BODY><IMPORTDATA><REQUESTDESC><REPORTNAME>Vouchers</REPORTNAME>"
-                                 "</REQUESTDESC></IMPORTDATA></BODY></ENVELOPE>";
+const QByteArray importRequest =
+    "<ENVELOPE><HEADER><VERSION>1</VERSION><TALLYREQUEST>Import Data</TALLYREQUEST>"
+    "</HEADER><BODY><IMPORTDATA><REQUESTDESC><REPORTNAME>Vouchers</REPORTNAME>"
+    "</REQUESTDESC></IMPORTDATA></BODY></ENVELOPE>";
 
 QByteArray tallyEscaped(const QString& name)
 {
@@ -116,7 +119,8 @@ private slots:
         QTest::addColumn<QByteArray>("svpath");
         QTest::addColumn<int>("listed");
         QTest::newRow("no folder named") << QByteArray() << 6;
-        QTest::newRow("its folder, other letter case") << QByteArray("c:\\users\\public\\tallyprime\\data") << 6;
+        QTest::newRow("its folder, other letter case")
+            << QByteArray("c:\\users\\public\\tallyprime\\data") << 6;
         QTest::newRow("another folder") << QByteArray("C:\\Tally\\Data") << 0;
     }
     void listsTheCompaniesOnDiskOfItsDataFolder()
@@ -129,7 +133,8 @@ private slots:
         if (listed > 0) {
             for (const QJsonValue& value : companies()) {
                 const QJsonObject company = value.toObject();
-                QVERIFY(call.body.contains("<NAME TYPE=\"String\">" + tallyEscaped(company.value("name").toString()) +
+                QVERIFY(call.body.contains("<NAME TYPE=\"String\">" +
+                                           tallyEscaped(company.value("name").toString()) +
                                            "</NAME>\r\n     <CMPNUMSTR TYPE=\"String\">" +
                                            company.value("number").toString().toUtf8() + "</CMPNUMSTR>"));
             }
@@ -175,12 +180,13 @@ private slots:
             << QJsonObject{{"kind", "refuse"}} << listOfCompanies << 0 << 0 << 0;
         QTest::newRow("reset after the head and 40 bytes")
             << QJsonObject{{"kind", "reset"}, {"bytes", 40}} << companiesOnDisk() << 200 << 40 << 0;
-        QTest::newRow("head delayed") << QJsonObject{{"kind", "delay"}, {"ms", 800}} << listOfCompanies << 200 << -1
-                                      << 800;
-        QTest::newRow("single-byte answer") << QJsonObject{{"kind", "latin1"}} << companiesOnDisk() << 200 << -1
-                                            << 0;
+        QTest::newRow("head delayed")
+            << QJsonObject{{"kind", "delay"}, {"ms", 800}} << listOfCompanies << 200 << -1 << 800;
+        QTest::newRow("single-byte answer")
+            << QJsonObject{{"kind", "latin1"}} << companiesOnDisk() << 200 << -1 << 0;
         QTest::newRow("fault for other requests")
-            << QJsonObject{{"kind", "http500"}, {"match", "Hostcmpondisk"}} << listOfCompanies << 200 << -1 << 0;
+            << QJsonObject{{"kind", "http500"}, {"match", "Hostcmpondisk"}} << listOfCompanies << 200 << -1
+            << 0;
     }
     void faultsSpoilAnswers()
     {
@@ -257,7 +263,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("unknown fault kind") << "/__admin/fault" << QByteArray(R"({"kind":"explode"})");
         QTest::newRow("negative count") << "/__admin/fault" << QByteArray(R"({"kind":"delay","count":-1})");
-        QTest::newRow("count not a number") << "/__admin/fault" << QByteArray(R"({"kind":"delay","count":"x"})");
+        QTest::newRow("count not a number")
+            << "/__admin/fault" << QByteArray(R"({"kind":"delay","count":"x"})");
         QTest::newRow("body not JSON") << "/__admin/fault" << QByteArray("kind=delay");
         QTest::newRow("open not a list") << "/__admin/companies" << QByteArray(R"({"open":"Acme"})");
         QTest::newRow("pause too long") << "/__admin/pause" << QByteArray(R"({"ms":600000})");
