@@ -19,6 +19,8 @@ CloudServer::CloudServer(const SimOptions& options)
         _otpCode = *options.otp;
     } else if (const char* fromEnvironment = std::getenv("CLOUD_SIM_OTP"); fromEnvironment && *fromEnvironment) {
         _otpCode = fromEnvironment;
+        if (_otpCode.size() < 4 || _otpCode.size() > 6 || _otpCode.find_first_not_of("0123456789") != std::string::npos)
+            throw std::runtime_error("CLOUD_SIM_OTP must be 4 to 6 digits");
     } else {
         char code[8];
         std::snprintf(code, sizeof code, "%06u", unsigned(randombytes_uniform(1000000)));
