@@ -63,6 +63,7 @@ private slots:
     void roundOff();
     void balances_data();
     void balances();
+    void balanceNameBeyondUnicode();
     void brokenAnswers_data();
     void brokenAnswers();
     void largeAnswers();
@@ -289,6 +290,15 @@ void TestGroupLedgerReaders::balances()
     for (const Json& record : LedgerBalanceReader::read(answer))
         list.push_back(record);
     QCOMPARE(list.dump(), expected.dump());
+}
+
+// The scan decodes names itself; a reference no character has is an error
+// of the step, not a crash or a made-up name.
+void TestGroupLedgerReaders::balanceNameBeyondUnicode()
+{
+    QVERIFY_THROWS_EXCEPTION(
+        BridgeError,
+        LedgerBalanceReader::read(QStringLiteral("<LEDGER NAME=\"A&#1114112;\"><CLOSINGBALANCE>1</CLOSINGBALANCE></LEDGER>")));
 }
 
 void TestGroupLedgerReaders::brokenAnswers_data()
