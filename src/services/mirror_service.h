@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fy_range.h"
+#include "core/number_series_reader.h"
 #include "core/sync_result.h"
 #include "services/tally_service.h"
 
@@ -70,6 +71,13 @@ public:
     QCoro::Task<void> _mirrorBills(QString companyName);
     QCoro::Task<void> _mirrorFinancialReports(QString companyName, Progress onProgress = nullptr,
                                               BulkSyncBuffer* buffer = nullptr);
+
+    // Voucher type name (lower case) to its number series record; throws
+    // BridgeError when the answer is not well-formed XML.
+    static NumberSeriesMap parseNumberSeries(const QString& answer)
+    {
+        return NumberSeriesReader::parseNumberSeries(answer.toUtf8().toStdString());
+    }
 
     // Company name to its books-beginning date (YYYYMMDD); written by the
     // company info mirror, read by the financial-year ranges.
