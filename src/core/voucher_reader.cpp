@@ -84,15 +84,19 @@ void splitRate(std::string_view cleaned, std::string& rate, std::string& unit)
     unit.assign(TallyValues::trim(cleaned.substr(slash + 1)));
 }
 
+// Runs over every element of every voucher: the first letter is compared
+// before the whole name, and elements holding only text are not entered.
 template <typename Visit>
-void forEachDescendant(pugi::xml_node node, const char* name, Visit visit)
+void forEachDescendant(pugi::xml_node node, std::string_view name, Visit visit)
 {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        if (std::strcmp(child.name(), name) == 0)
+        const char* childName = child.name();
+        if (childName[0] == name[0] && std::string_view(childName) == name)
             visit(child);
-        forEachDescendant(child, name, visit);
+        if (child.first_child().type() == pugi::node_element || child.first_child().next_sibling())
+            forEachDescendant(child, name, visit);
     }
 }
 

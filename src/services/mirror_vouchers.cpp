@@ -1,22 +1,157 @@
 #include "services/mirror_service.h"
 #include "core/bulk_sync_buffer.h"
+#include "core/financial_year.h"
+#include "core/utf8_text.h"
+#include "core/voucher_answer_scanner.h"
+#include "core/voucher_reader.h"
+#include "core/voucher_requests.h"
+#include "services/api_service.h"
+#include "services/tally_byte_gateway.h"
 
-// Not mirrored yet: the collection joins the drivers when its reader lands.
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
 
-QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, QString from, QString to, QString label, qint64 sinceAlterId, Progress onProgress, BulkSyncBuffer* buffer)
+namespace {
+
+// Vouchers are parsed on a worker a few megabytes of answer at a time, and
+// each slice's records are staged before the next but one is read, so that
+// the JSON of a whole year never sits in memory and the compression of the
+// staged text overlaps the parsing.
+constexpr std::size_t sliceBytes = std::size_t(4) << 20;
+
+using Ranges = std::vector<VoucherAnswerScanner::Range>;
+
+QString preview(const QString& text, qsizetype length)
 {
-    Q_UNUSED(companyName);
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-    Q_UNUSED(label);
-    Q_UNUSED(sinceAlterId);
-    Q_UNUSED(onProgress);
-    Q_UNUSED(buffer);
-    co_return 0;
+    QString cut = text.left(length);
+    cut.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    cut.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return cut;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> slicesOf(const Ranges& ranges)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> slices;
+    std::size_t first = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        bytes += ranges[i].end - ranges[i].begin;
+        if (bytes >= sliceBytes || i + 1 == ranges.size()) {
+            slices.emplace_back(first, i + 1);
+            first = i + 1;
+            bytes = 0;
+        }
+    }
+    return slices;
+}
+
+QFuture<VoucherReader::Batch> readSlice(QByteArray document, std::shared_ptr<const Ranges> ranges,
+                                        std::pair<std::size_t, std::size_t> slice, qint64 sinceAlterId)
+{
+    return QtConcurrent::run([document, ranges, slice, sinceAlterId] {
+        const std::span<const VoucherAnswerScanner::Range> part(ranges->data() + slice.first,
+                                                                 slice.second - slice.first);
+        return VoucherReader::readVouchers(std::string_view(document.constData(), std::size_t(document.size())), part,
+                                           sinceAlterId);
+    });
+}
+
+} // namespace
+
+QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, QString from, QString to,
+                                                           QString label, qint64 sinceAlterId, Progress onProgress,
+                                                           BulkSyncBuffer* buffer)
+{
+    const std::optional<qint64> floor = sinceAlterId >= 1 ? std::optional<qint64>(sinceAlterId) : std::nullopt;
+    const QString request = VoucherRequests::voucherCollection(companyName, from, floor, to);
+    _emit(QStringLiteral("%1: TDL bytes=%2 | sent_preview: %3")
+              .arg(label, QString::number(request.size()), preview(request, 300)));
+
+    // The answer stays UTF-8 from the socket to the records: as UTF-16 text
+    // a year of vouchers would take twice its size again.
+    TallyByteGateway gateway(_tally.endpoint());
+    QByteArray document = co_await gateway.sendRequest(request);
+    {
+        const std::string_view text(document.constData(), std::size_t(document.size()));
+        _emit(QStringLiteral("%1: response %2 bytes | preview: %3")
+                  .arg(label, QString::number(Utf8Text::utf16Length(text)), preview(Utf8Text::left(text, 120), 120)));
+    }
+
+    // The future is named: g++ 12 destroys a lambda temporary inside a
+    // co_await expression twice, which here freed the answer under our feet.
+    QFuture<VoucherAnswerScanner::Result> scanning = QtConcurrent::run([document] {
+        return VoucherAnswerScanner::scan(std::string_view(document.constData(), std::size_t(document.size())));
+    });
+    VoucherAnswerScanner::Result scanned = co_await scanning;
+    if (!scanned.ok) {
+        _emit(QStringLiteral("%1: XML parse error — %2").arg(label, QString::fromStdString(scanned.error)));
+        co_return 0;
+    }
+    const auto ranges = std::make_shared<const Ranges>(std::move(scanned.vouchers));
+    _emit(QStringLiteral("%1: found %2 <VOUCHER> elements in parsed doc").arg(label, QString::number(ranges->size())));
+
+    const auto slices = slicesOf(*ranges);
+    qint64 highest = sinceAlterId;
+    qint64 accepted = 0;
+    Records collected;
+    QFuture<VoucherReader::Batch> pending;
+    if (!slices.empty())
+        pending = readSlice(document, ranges, slices.front(), sinceAlterId);
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        VoucherReader::Batch batch = co_await pending;
+        if (i + 1 < slices.size())
+            pending = readSlice(document, ranges, slices[i + 1], sinceAlterId);
+        if (!batch.error.empty()) {
+            _emit(QStringLiteral("%1: XML parse error — %2").arg(label, QString::fromStdString(batch.error)));
+            co_return 0;
+        }
+        highest = std::max(highest, batch.highestAlterId);
+        accepted += qint64(batch.records.size());
+        if (batch.records.empty())
+            continue;
+        if (buffer) {
+            buffer->stageVouchers(std::move(batch.records));
+        } else {
+            collected.insert(collected.end(), std::make_move_iterator(batch.records.begin()),
+                             std::make_move_iterator(batch.records.end()));
+        }
+    }
+    document.clear();
+
+    if (accepted == 0) {
+        _emit(QStringLiteral("%1: no vouchers").arg(label));
+        co_return 0;
+    }
+    _emit(QStringLiteral("%1: %2 vouchers collected").arg(label, QString::number(accepted)));
+
+    if (buffer) {
+        buffer->setCheckpoint(QStringLiteral("vouchers"), highest);
+        co_return accepted;
+    }
+
+    const QString company = companyName;
+    const Upload upload = [company, highest](nlohmann::ordered_json batch) {
+        return ApiService::syncVouchers(company, std::move(batch), highest);
+    };
+    Fraction fraction;
+    if (onProgress) {
+        fraction = [onProgress, label](double done) {
+            onProgress(QStringLiteral("%1 (%2%)...").arg(label, QString::number(int(done * 100.0))), done);
+        };
+    }
+    const qint64 synced = co_await _syncInBatches(std::move(collected), upload, 50, fraction);
+    if (highest > sinceAlterId)
+        co_await _saveCheckpoint(companyName, QStringLiteral("vouchers"), highest, synced);
+    _emit(QStringLiteral("%1: %2 vouchers synced [OK]").arg(label, QString::number(synced)));
+    co_return synced;
 }
 
 QCoro::Task<void> MirrorService::mirrorCurrentFYVouchers(QString companyName)
 {
-    Q_UNUSED(companyName);
-    co_return;
+    _emit(QStringLiteral("Current FY voucher sync for %1").arg(companyName));
+    const std::pair<QString, QString> range = FinancialYear::_currentFYRange();
+    const qint64 since = co_await _getCheckpoint(companyName, QStringLiteral("vouchers"));
+    co_await _fetchAndUploadVouchers(companyName, range.first, range.second, QStringLiteral("Current FY"), since);
 }
