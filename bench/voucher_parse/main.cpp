@@ -85,7 +85,9 @@ QByteArray generateAnswer(int vouchers)
         "PAY_AMT", "INV_DATETIME", "REM_DATETIME", "NUM_PACKAGES", "PRICE_LEVEL", "EWAY_BILLS", "EWAY_DATES",
         "EWAY_VALID", "EWAY_DOCTYPE"};
     QByteArray out = "<ENVELOPE>\r\n";
-    out.reserve(qsizetype(vouchers) * 1500 + 64);
+    // Reserved whole, so that growing the answer does not raise the
+    // memory peak above what the answer itself takes.
+    out.reserve(qsizetype(vouchers) * 4000 + 64);
     char line[512];
     for (int i = 0; i < vouchers; ++i) {
         const char* type = types[i % 6];

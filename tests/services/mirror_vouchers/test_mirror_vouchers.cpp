@@ -3,6 +3,7 @@
 #include "services/api_service.h"
 #include "services/mirror_service.h"
 #include "services/preferences.h"
+#include "services/tally_byte_gateway.h"
 #include "support/await_task.h"
 #include "support/cloud_fixture.h"
 #include "support/temp_environment.h"
@@ -286,6 +287,43 @@ private slots:
         QVERIFY(outcome.error);
         _cloud->clearFaults();
         QCOMPARE(checkpointOf(company), qint64(3));
+    }
+
+    // The byte-level exchange keeps the text gateway's attempts and waits,
+    // and its answers read as the text gateway would have decoded them.
+    void byteGatewayBehavesLikeTheTextGateway_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("export is tried three times") << QString("<ENVELOPE><HEADER><TALLYREQUEST>Export</TALLYREQUEST></HEADER></ENVELOPE>")
+                                                     << QList<int>{2000, 5000};
+        QTest::newRow("import is tried once") << QString("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER></ENVELOPE>")
+                                              << QList<int>{};
+    }
+    void byteGatewayBehavesLikeTheTextGateway()
+    {
+        QFETCH(QString, request);
+        QFETCH(QList<int>, waits);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QList<int> slept;
+        TallyByteGateway refused(QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                 [&slept](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+                                     slept << int(wait.count());
+                                     co_return;
+                                 });
+        const auto failed = awaitTask(refused.sendRequest(request), 30000);
+        QVERIFY(failed.error);
+        QVERIFY2(failed.errorText().contains("Failed to connect to Tally: "), qPrintable(failed.errorText()));
+        QCOMPARE(slept, waits);
+
+        _tally->answer = "<ENVELOPE><NAME>Soci\xE9t\xE9 \x80</NAME></ENVELOPE>";
+        TallyByteGateway gateway(_tally->url());
+        const auto answered = awaitTask(gateway.sendRequest(request), 30000);
+        QVERIFY2(answered.ok(), qPrintable(answered.errorText()));
+        QCOMPARE(QString::fromUtf8(*answered.value), QString::fromLatin1(_tally->answer));
     }
 };
 
