@@ -100,6 +100,21 @@ void forEachDescendant(pugi::xml_node node, std::string_view name, Visit visit)
     }
 }
 
+// Whether the voucher holds LED or INV elements at all, in one walk: most
+// vouchers come in the flat form and need neither nested reading.
+void findLineElements(pugi::xml_node node, bool& led, bool& inv)
+{
+    for (pugi::xml_node child = node.first_child(); child && !(led && inv); child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        led = led || name == "LED";
+        inv = inv || name == "INV";
+        if (child.first_child().type() == pugi::node_element || child.first_child().next_sibling())
+            findLineElements(child, led, inv);
+    }
+}
+
 bool asciiEqualsLower(std::string_view text, std::string_view lower)
 {
     if (text.size() != lower.size())
@@ -517,11 +532,18 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
     if (guid.empty())
         return std::nullopt;
 
-    std::vector<LedgerEntry> ledgers = _parseNestedLedger(element);
+    bool hasLed = false;
+    bool hasInv = false;
+    findLineElements(element, hasLed, hasInv);
+    std::vector<LedgerEntry> ledgers;
+    if (hasLed)
+        ledgers = _parseNestedLedger(element);
     if (ledgers.empty())
         ledgers = _parseLedgerEntries(voucher.txt("LED_AMTS"), voucher.txt("LED_IS_PARTY"), voucher.txt("LED_NAMES"),
                                       voucher.txt("LED_POS"));
-    std::vector<InventoryEntry> inventory = _parseNestedInventory(element);
+    std::vector<InventoryEntry> inventory;
+    if (hasInv)
+        inventory = _parseNestedInventory(element);
     if (inventory.empty()) {
         const std::string items = voucher.txt("STK_ITEMS");
         if (!items.empty()) {
