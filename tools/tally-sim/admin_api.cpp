@@ -3,6 +3,8 @@
 #include "master_dump.h"
 #include "master_editor.h"
 #include "sim_state.h"
+#include "voucher_dump.h"
+#include "voucher_editor.h"
 
 #include <ctime>
 #include <mutex>
@@ -128,6 +130,10 @@ void AdminApi::install(httplib::Server& server)
                 [this](const auto& request, auto& response) { _changeMaster(request, response, false); });
     server.Post("/__admin/add",
                 [this](const auto& request, auto& response) { _changeMaster(request, response, true); });
+    server.Get("/__admin/vouchers",
+               [this](const auto& request, auto& response) { _vouchers(request, response); });
+    server.Post("/__admin/voucher/alter",
+                [this](const auto& request, auto& response) { _alterVoucher(request, response); });
     server.Post("/__admin/addon", [this](const auto& request, auto& response) { _addon(request, response); });
     server.Get("/__admin/.*", [](const auto&, auto& response) {
         sendJson(response, {{"error", "no such path"}}, 404);
@@ -284,6 +290,50 @@ void AdminApi::_changeMaster(const httplib::Request& request, httplib::Response&
                         {"name", master ? master->name() : finalName},
                         {"alter_id", master ? master->alterId() : 0},
                         {"last_alter_id", books.lastAlterId()}});
+}
+
+void AdminApi::_vouchers(const httplib::Request& request, httplib::Response& response)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    const auto companyName = textArgument(*args, "company");
+    const auto from = textArgument(*args, "from");
+    const auto to = textArgument(*args, "to");
+    const auto floor = intArgument(*args, "from_alter_id", "alter_id", 0);
+    if (!companyName || !from || !to || !floor)
+        return sendError(response, "company, from and to must be texts, from_alter_id a whole number");
+    std::lock_guard lock(_simState.dataMutex);
+    SimCompany* company = _simState.data.findCompany(*companyName);
+    if (!company)
+        return sendError(response, "no company named \"" + *companyName + "\"");
+    SimBooks& books = _simState.data.books(*company);
+    sendJson(response, {{"company", company->name},
+                        {"last_alter_id", books.lastAlterId()},
+                        {"vouchers", VoucherDump::dump(books, *from, *to, *floor)}});
+}
+
+void AdminApi::_alterVoucher(const httplib::Request& request, httplib::Response& response)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    const auto companyName = textArgument(*args, "company");
+    const auto guid = textArgument(*args, "guid");
+    if (!companyName || !guid)
+        return sendError(response, "company and guid must be texts");
+    const nlohmann::json fields =
+        args->contains("fields") ? nlohmann::json::parse((*args)["fields"].dump()) : nlohmann::json::object();
+    std::lock_guard lock(_simState.dataMutex);
+    SimCompany* company = _simState.data.findCompany(*companyName);
+    if (!company)
+        return sendError(response, "no company named \"" + *companyName + "\"");
+    SimBooks& books = _simState.data.books(*company);
+    std::int64_t alterId = 0;
+    const std::string error = VoucherEditor::alter(books, *guid, fields, &alterId);
+    if (!error.empty())
+        return sendError(response, error);
+    sendJson(response, {{"guid", *guid}, {"alter_id", alterId}, {"last_alter_id", books.lastAlterId()}});
 }
 
 void AdminApi::_addon(const httplib::Request& request, httplib::Response& response)

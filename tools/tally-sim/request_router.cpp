@@ -9,6 +9,7 @@
 #include "sim_text.h"
 #include "tally_answers.h"
 #include "tally_request.h"
+#include "voucher_report.h"
 
 #include <cstdlib>
 
@@ -121,12 +122,20 @@ SimAnswer RequestRouter::_exportCollection(const TallyRequest& request)
 SimAnswer RequestRouter::_exportData(const TallyRequest& request)
 {
     const bool inlineReport = request.tdl().find("REPORT", request.id()) != nullptr;
-    const bool addonReport =
-        !inlineReport && _data.addonLoaded() && sameText(request.id(), AddonReports::groupReportName);
+    const bool groupReport = sameText(request.id(), AddonReports::groupReportName);
+    const bool voucherReport = sameText(request.id(), VoucherReport::reportName);
+    const bool addonReport = !inlineReport && _data.addonLoaded() && (groupReport || voucherReport);
     if (inlineReport || addonReport) {
         const auto source = sourceFor(request, _data);
         if (!source)
             return notLoaded(request);
+        if (addonReport && voucherReport) {
+            const auto floor = request.staticVariable("ZKFROMALTID");
+            return {RequestKind::AddonReport,
+                    VoucherReport::write(source->books, request.staticVariable("SVFROMDATE").value_or(""),
+                                         request.staticVariable("SVTODATE").value_or(""),
+                                         floor ? std::atoll(floor->c_str()) : 0)};
+        }
         if (addonReport)
             return {RequestKind::AddonReport,
                     AddonReports::groupReport(source->books, groupAlterIdFloor(request))};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim_master.h"
+#include "sim_voucher.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,7 @@
 // The masters of one company, kind by kind in the order TallyPrime lists
 // them, with the company-wide counters behind MasterID and AlterID: every
 // creation and every alteration takes the next AlterID, so "AlterID above N"
-// is exactly what changed since N. Vouchers will reference ledgers and stock
-// items by name and share the AlterID counter.
+// is exactly what changed since N. Vouchers share the AlterID counter.
 class SimBooks
 {
 public:
@@ -40,6 +40,13 @@ public:
     const SimMaster& company() const { return _masters[std::size_t(MasterKind::Company)].front(); }
     SimMaster& company() { return _masters[std::size_t(MasterKind::Company)].front(); }
 
+    // Vouchers in date order (the report's date range is a search). They
+    // take their MasterIDs and AlterIDs from the same counters as masters.
+    std::vector<SimVoucher>& vouchers() { return _vouchers; }
+    const std::vector<SimVoucher>& vouchers() const { return _vouchers; }
+    std::int64_t nextMasterId() { return ++_lastMasterId; }
+    std::int64_t nextAlterId() { return ++_lastAlterId; }
+
     std::int64_t lastAlterId() const { return _lastAlterId; }
     const std::string& companyGuid() const { return _companyGuid; }
 
@@ -49,6 +56,7 @@ private:
     std::string _companyGuid;
     std::array<std::deque<SimMaster>, allMasterKinds.size()> _masters;
     std::array<std::unordered_map<std::string, SimMaster*>, allMasterKinds.size()> _byName;
+    std::vector<SimVoucher> _vouchers;
     std::int64_t _lastMasterId = 0;
     std::int64_t _lastAlterId = 0;
 };

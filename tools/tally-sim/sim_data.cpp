@@ -1,6 +1,7 @@
 #include "sim_data.h"
 
 #include "books_generator.h"
+#include "voucher_generator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +52,10 @@ SimCompany* SimData::currentCompany()
 SimBooks& SimData::books(SimCompany& company)
 {
     if (!company.books)
+    {
         company.books = BooksGenerator::generate(company, company.booksSeed);
+        VoucherGenerator::generate(*company.books, company, company.booksSeed);
+    }
     return *company.books;
 }
 
