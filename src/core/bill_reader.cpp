@@ -2,7 +2,7 @@
 
 #include "core/due_date.h"
 #include "core/json_writer.h"
-#include "core/tally_answer_document.h"
+#include "core/mirror_xml_document.h"
 #include "core/tally_values.h"
 #include "core/xml_element_reader.h"
 
@@ -10,15 +10,16 @@
 
 BillReader::Bills BillReader::read(const QString& answer)
 {
-    const TallyAnswerDocument document(answer);
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
     Bills bills;
     JsonWriter writer;
-    document.forEachElement("BILL", [&](pugi::xml_node element) {
+    for (const pugi::xml_node element : MirrorXmlDocument::descendants(document, "BILL")) {
         const XmlElementReader bill(element, TagForms::Exact);
         const std::string name = bill.txt("NAME");
         const std::string party = bill.txt("PARTY");
         if (name.empty() || party.empty())
-            return;
+            continue;
         const QString billDate = QString::fromStdString(bill.txt("BILL_DATE"));
         const QString creditPeriod = QString::fromStdString(bill.txt("DUE_DATE"));
         const double magnitude = std::fabs(TallyValues::_parseAmount(bill.txt("BALANCE")));
@@ -33,7 +34,7 @@ BillReader::Bills BillReader::read(const QString& answer)
         writer.field("bill_id", TallyValues::parseInteger(bill.txt("BILL_ID")).value_or(0));
         writer.endObject();
         bills.records.push_back(writer.take());
-    });
-    bills.hasContainer = document.hasElement("BILLS");
+    }
+    bills.hasContainer = !MirrorXmlDocument::firstDescendant(document, "BILLS").empty();
     return bills;
 }

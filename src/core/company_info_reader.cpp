@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/tally_values.h"
-#include "core/tally_xml_answer.h"
+#include "core/mirror_xml_document.h"
 #include "core/xml_element_reader.h"
 
 namespace {
@@ -53,9 +53,10 @@ QString addressKey(const QString& name)
 
 CompanyInfoRecord CompanyInfoReader::readCompany(const QString& answer, const QString& companyName)
 {
-    const TallyXmlAnswer document(answer);
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
     const pugi::xml_node company =
-        chooseCompany(TallyXmlAnswer::elementsNamed(document.root(), "COMPANY"), companyName);
+        chooseCompany(MirrorXmlDocument::descendants(document, "COMPANY"), companyName);
     const XmlElementReader reader(company, TagForms::ExactThenLowerThenUpper);
     const auto txt = [&](std::string_view tag) { return toQString(reader.txt(tag)); };
     const auto yes = [&](std::string_view tag) { return TallyValues::isYesLower(reader.txt(tag)); };
@@ -121,8 +122,9 @@ QString CompanyInfoReader::booksFromInName(const QString& companyName)
 
 void CompanyInfoReader::applyGstRegistrations(CompanyInfoRecord& record, const QString& answer)
 {
-    const TallyXmlAnswer document(answer);
-    const std::vector<pugi::xml_node> units = TallyXmlAnswer::elementsNamed(document.root(), "TAXUNIT");
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
+    const std::vector<pugi::xml_node> units = MirrorXmlDocument::descendants(document, "TAXUNIT");
 
     std::vector<Registration> kept;
     double largestAmount = 0.0;
@@ -166,8 +168,9 @@ void CompanyInfoReader::applyGstRegistrations(CompanyInfoRecord& record, const Q
 
 QStringList CompanyInfoReader::readAddress(const QString& answer, const QString& companyName)
 {
-    const TallyXmlAnswer document(answer);
-    const std::vector<pugi::xml_node> lines = TallyXmlAnswer::elementsNamed(document.root(), "C");
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
+    const std::vector<pugi::xml_node> lines = MirrorXmlDocument::descendants(document, "C");
     const QString trimmedName = TallyValues::trim(companyName);
     const QString target = addressKey(companyName);
 

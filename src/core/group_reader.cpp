@@ -4,20 +4,21 @@
 
 #include "core/json_writer.h"
 #include "core/tally_values.h"
-#include "core/tally_xml_answer.h"
+#include "core/mirror_xml_document.h"
 #include "core/xml_element_reader.h"
 
-MasterBatch GroupReader::read(const QString& answer, qint64 checkpoint)
+MasterRecords GroupReader::read(const QString& answer, qint64 checkpoint)
 {
-    const TallyXmlAnswer document(answer);
-    MasterBatch batch;
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
+    MasterRecords batch;
     batch.highest = checkpoint;
     JsonWriter writer;
-    for (const pugi::xml_node group : TallyXmlAnswer::elementsNamed(document.root(), "GROUP")) {
+    for (const pugi::xml_node group : MirrorXmlDocument::descendants(document, "GROUP")) {
         const XmlElementReader reader(group, TagForms::ExactThenLowerThenUpper);
         std::string name = reader.attr("NAME");
         if (name.empty()) {
-            const pugi::xml_node nameElement = TallyXmlAnswer::firstElementNamed(group, "NAME");
+            const pugi::xml_node nameElement = MirrorXmlDocument::firstDescendant(group, "NAME");
             if (nameElement)
                 name = TallyValues::_clean(XmlElementReader::textContent(nameElement));
         }

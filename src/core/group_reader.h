@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/master_batch.h"
+#include "core/master_records.h"
 
 #include <QString>
 
@@ -11,5 +11,5 @@ class GroupReader
 public:
     // Keeps the named groups whose alter id is above checkpoint. Throws
     // BridgeError when the answer is not well-formed XML.
-    static MasterBatch read(const QString& answer, qint64 checkpoint);
+    static MasterRecords read(const QString& answer, qint64 checkpoint);
 };

@@ -98,13 +98,14 @@ void writeRecord(JsonWriter& writer, const XmlElementReader& line, const std::st
 } // namespace
 
 LedgerReader::LedgerReader(const QString& answer)
-    : _answer(answer), _lines(TallyXmlAnswer::elementsNamed(_answer.root(), "LEDGER"))
 {
+    MirrorXmlDocument::parse(_answer, answer);
+    _lines = MirrorXmlDocument::descendants(_answer, "LEDGER");
 }
 
-MasterBatch LedgerReader::read(qint64 checkpoint, const RoundOffMap& roundOff) const
+MasterRecords LedgerReader::read(qint64 checkpoint, const RoundOffMap& roundOff) const
 {
-    MasterBatch batch;
+    MasterRecords batch;
     batch.highest = checkpoint;
     JsonWriter writer;
     for (const pugi::xml_node element : _lines) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/master_batch.h"
+#include "core/master_records.h"
 #include "core/round_off_map.h"
-#include "core/tally_xml_answer.h"
+#include "core/mirror_xml_document.h"
 
 #include <QString>
 #include <pugixml.hpp>
@@ -22,9 +22,9 @@ public:
 
     // Records of the named ledgers: all of them when checkpoint is 0 (lines
     // without an alter id included), else those with an alter id above it.
-    MasterBatch read(qint64 checkpoint, const RoundOffMap& roundOff) const;
+    MasterRecords read(qint64 checkpoint, const RoundOffMap& roundOff) const;
 
 private:
-    TallyXmlAnswer _answer;
+    pugi::xml_document _answer;
     std::vector<pugi::xml_node> _lines;
 };

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QString>
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
 
 // Parsing of the mirrors' TallyPrime answers and the element walks they share.
 // Numeric references to control characters (TallyPrime's "&#4;") are decoded
-// like any other; the value helpers delete them afterwards.
+// like any other; the value helpers delete them afterwards. References to
+// U+0000 are dropped before parsing instead: the parser would turn them into
+// a NUL that cuts the value short.
 class MirrorXmlDocument
 {
 public:
     // Parses text (UTF-8) into document; throws BridgeError when it is not
     // well-formed XML. The document keeps its own copy of the text.
     static void parse(pugi::xml_document& document, std::string_view text);
+    static void parse(pugi::xml_document& document, const QString& text);
 
     // Every element named name below root (root itself excluded), in document
     // order, nested ones included.

@@ -1,26 +1,27 @@
 #include "core/outstanding_reader.h"
 
 #include "core/json_writer.h"
-#include "core/tally_answer_document.h"
+#include "core/mirror_xml_document.h"
 #include "core/tally_values.h"
 #include "core/xml_element_reader.h"
 
 std::vector<std::string> OutstandingReader::read(const QString& answer, const QString& asOfDate)
 {
-    const TallyAnswerDocument document(answer);
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
     const std::string asOf = asOfDate.toStdString();
     std::vector<std::string> records;
     JsonWriter writer;
-    document.forEachElement("LEDGER", [&](pugi::xml_node element) {
+    for (const pugi::xml_node element : MirrorXmlDocument::descendants(document, "LEDGER")) {
         const XmlElementReader ledger(element, TagForms::ExactThenLowerThenUpper);
         std::string name = ledger.attr("NAME");
         if (name.empty())
             name = ledger.txt("NAME");
         if (name.empty())
-            return;
+            continue;
         const double closing = TallyValues::_parseAmount(ledger.txtFirstNonEmpty("CLOSINGBALANCE", "CLOSING_BALANCE"));
         if (closing == 0.0)
-            return;
+            continue;
         const double opening = TallyValues::_parseAmount(ledger.txtFirstNonEmpty("OPENINGBALANCE", "OPENING_BALANCE"));
 
         writer.beginObject();
@@ -38,6 +39,6 @@ std::vector<std::string> OutstandingReader::read(const QString& answer, const QS
         writer.field("as_of_date", asOf);
         writer.endObject();
         records.push_back(writer.take());
-    });
+    }
     return records;
 }

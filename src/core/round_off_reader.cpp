@@ -2,7 +2,7 @@
 
 #include "core/decimal_text.h"
 #include "core/tally_values.h"
-#include "core/tally_xml_answer.h"
+#include "core/mirror_xml_document.h"
 #include "core/xml_element_reader.h"
 
 namespace {
@@ -16,9 +16,10 @@ bool isNotApplicable(const std::string& method)
 
 RoundOffMap RoundOffReader::read(const QString& answer)
 {
-    const TallyXmlAnswer document(answer);
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
     RoundOffMap map;
-    for (const pugi::xml_node line : TallyXmlAnswer::elementsNamed(document.root(), "LED")) {
+    for (const pugi::xml_node line : MirrorXmlDocument::descendants(document, "LED")) {
         const XmlElementReader reader(line, TagForms::Exact);
         std::string name = reader.txt("NAME");
         if (name.empty())

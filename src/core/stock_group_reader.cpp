@@ -1,7 +1,7 @@
 #include "core/stock_group_reader.h"
 #include "core/json_writer.h"
 #include "core/mirror_xml_document.h"
-#include "core/number_text.h"
+#include "core/decimal_text.h"
 #include "core/tally_values.h"
 #include "core/xml_element_reader.h"
 
@@ -60,7 +60,7 @@ StockGroupGst StockGroupReader::stockGroupOwnGst(pugi::xml_node element, std::st
             for (const pugi::xml_node rate : MirrorXmlDocument::descendants(entry, "RATEDETAILS.LIST")) {
                 const XmlElementReader reader(rate, TagForms::Exact);
                 if (upperAscii(reader.txt("GSTRATEDUTYHEAD")) == "IGST")
-                    gst.gstRate = NumberText::parse(reader.txt("GSTRATE"));
+                    gst.gstRate = DecimalText::read(reader.txt("GSTRATE"));
             }
         }
     }

@@ -1,7 +1,7 @@
 #include "core/stock_item_reader.h"
 #include "core/json_writer.h"
 #include "core/mirror_xml_document.h"
-#include "core/number_text.h"
+#include "core/decimal_text.h"
 #include "core/tally_values.h"
 #include "core/xml_element_reader.h"
 
@@ -204,7 +204,7 @@ std::string StockItemReader::normFlag(std::string_view text)
 
 double StockItemReader::doubledRate(std::string_view cgstRate)
 {
-    const double rate = NumberText::parse(cgstRate).value_or(0.0);
+    const double rate = DecimalText::read(cgstRate).value_or(0.0);
     // std::round takes halves away from zero.
     return std::round(rate * 2.0) + 0.0;
 }

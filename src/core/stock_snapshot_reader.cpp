@@ -1,6 +1,6 @@
 #include "core/stock_snapshot_reader.h"
 
-#include "core/tally_answer_document.h"
+#include "core/mirror_xml_document.h"
 #include "core/tally_values.h"
 #include "core/xml_element_reader.h"
 
@@ -24,20 +24,21 @@ QString itemName(const XmlElementReader& item)
 
 StockSnapshotReader::Year StockSnapshotReader::read(const QString& answer)
 {
-    const TallyAnswerDocument document(answer);
+    pugi::xml_document document;
+    MirrorXmlDocument::parse(document, answer);
     Year year;
-    document.forEachElement("STOCKITEM", [&year](pugi::xml_node element) {
+    for (const pugi::xml_node element : MirrorXmlDocument::descendants(document, "STOCKITEM")) {
         ++year.itemCount;
         const XmlElementReader item(element, TagForms::ExactThenUpper);
         const QString name = itemName(item);
         if (name.isEmpty())
-            return;
+            continue;
         const StockSnapshot snapshot = StockSnapshot::fromFigures(
             TallyValues::_parseAmount(item.txt("OPENINGBALANCE")), TallyValues::_parseAmount(item.txt("OPENINGVALUE")),
             TallyValues::_parseAmount(item.txt("CLOSINGBALANCE")), TallyValues::_parseAmount(item.txt("CLOSINGVALUE")));
         if (snapshot.isEmpty())
-            return;
+            continue;
         year.snapshots.emplace_back(name, snapshot);
-    });
+    }
     return year;
 }

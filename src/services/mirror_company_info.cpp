@@ -5,7 +5,7 @@
 #include "core/bulk_sync_buffer.h"
 #include "core/company_info_reader.h"
 #include "core/company_info_requests.h"
-#include "core/exception_text.h"
+#include "core/failure_text.h"
 
 // Three requests, each failing alone: without the company master there is no
 // record; without the registrations or the address the record goes without
@@ -33,7 +33,7 @@ QCoro::Task<void> MirrorService::_mirrorCompanyInfo(QString companyName, BulkSyn
         }
         if (registrationFailure) {
             _emit(QStringLiteral("Company info: GST registration not read (%1) — keeping %2")
-                      .arg(ExceptionText::of(registrationFailure), record.gstin));
+                      .arg(FailureText::of(registrationFailure), record.gstin));
         }
 
         std::exception_ptr addressFailure;
@@ -45,7 +45,7 @@ QCoro::Task<void> MirrorService::_mirrorCompanyInfo(QString companyName, BulkSyn
             addressFailure = std::current_exception();
         }
         if (addressFailure)
-            _emit(QStringLiteral("Company address fetch skipped: %1").arg(ExceptionText::of(addressFailure)));
+            _emit(QStringLiteral("Company address fetch skipped: %1").arg(FailureText::of(addressFailure)));
 
         if (buffer)
             buffer->setCompanyInfo(record.toJson());
@@ -54,5 +54,5 @@ QCoro::Task<void> MirrorService::_mirrorCompanyInfo(QString companyName, BulkSyn
         failure = std::current_exception();
     }
     if (failure)
-        _emit(QStringLiteral("Company info error: %1").arg(ExceptionText::of(failure)));
+        _emit(QStringLiteral("Company info error: %1").arg(FailureText::of(failure)));
 }

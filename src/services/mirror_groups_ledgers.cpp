@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/bulk_sync_buffer.h"
-#include "core/exception_text.h"
+#include "core/failure_text.h"
 #include "core/financial_year.h"
 #include "core/group_ledger_requests.h"
 #include "core/group_reader.h"
@@ -43,7 +43,7 @@ QCoro::Task<void> MirrorService::_mirrorGroups(QString companyName, Progress onP
         const qint64 checkpoint = co_await _getCheckpoint(companyName, QStringLiteral("groups"));
         const QString answer =
             co_await _tally.sendRequest(GroupLedgerRequests::groupCollection(companyName, alterIdFloor(checkpoint)));
-        MasterBatch batch = GroupReader::read(answer, checkpoint);
+        MasterRecords batch = GroupReader::read(answer, checkpoint);
         if (batch.records.empty()) {
             _emit(QStringLiteral("Groups: nothing new (checkpoint: %1)").arg(checkpoint));
         } else {
@@ -70,7 +70,7 @@ QCoro::Task<void> MirrorService::_mirrorGroups(QString companyName, Progress onP
         failure = std::current_exception();
     }
     if (failure)
-        _emit(QStringLiteral("Groups error: %1").arg(ExceptionText::of(failure)));
+        _emit(QStringLiteral("Groups error: %1").arg(FailureText::of(failure)));
 }
 
 QCoro::Task<void> MirrorService::_mirrorLedgers(QString companyName, Progress onProgress, BulkSyncBuffer* buffer)
@@ -108,12 +108,12 @@ QCoro::Task<void> MirrorService::_mirrorLedgers(QString companyName, Progress on
         }
         if (roundOffFailure) {
             roundOff = RoundOffMap();
-            _emit(QStringLiteral("Round-off config skipped: %1").arg(ExceptionText::of(roundOffFailure)));
+            _emit(QStringLiteral("Round-off config skipped: %1").arg(FailureText::of(roundOffFailure)));
         } else if (!roundOff.isEmpty()) {
             _emit(QStringLiteral("Round-off ledgers: ") + joinedNames(roundOff.names()));
         }
 
-        MasterBatch batch = ledgers->read(checkpoint, roundOff);
+        MasterRecords batch = ledgers->read(checkpoint, roundOff);
         if (batch.records.empty()) {
             _emit(QStringLiteral("Ledgers: nothing new (checkpoint: %1)").arg(checkpoint));
         } else {
@@ -140,7 +140,7 @@ QCoro::Task<void> MirrorService::_mirrorLedgers(QString companyName, Progress on
         failure = std::current_exception();
     }
     if (failure) {
-        _emit(QStringLiteral("Ledgers error: %1").arg(ExceptionText::of(failure)));
+        _emit(QStringLiteral("Ledgers error: %1").arg(FailureText::of(failure)));
         std::rethrow_exception(failure);
     }
 }
@@ -172,5 +172,5 @@ QCoro::Task<void> MirrorService::_refreshLedgerBalances(QString companyName)
         failure = std::current_exception();
     }
     if (failure)
-        _emit(QStringLiteral("Balance refresh error: %1").arg(ExceptionText::of(failure)));
+        _emit(QStringLiteral("Balance refresh error: %1").arg(FailureText::of(failure)));
 }

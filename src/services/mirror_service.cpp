@@ -1,7 +1,6 @@
 #include "services/mirror_service.h"
-#include "core/api_exception.h"
-#include "core/bridge_error.h"
 #include "core/bulk_sync_buffer.h"
+#include "core/failure_text.h"
 #include "services/api_service.h"
 
 #include <QPointer>
@@ -9,21 +8,6 @@
 
 namespace {
 const QString rule(39, QLatin1Char('='));
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& apiError) {
-        return apiError.toString();
-    } catch (const BridgeError& bridgeError) {
-        return bridgeError.toString();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QString jsonScalarText(const nlohmann::ordered_json& value)
 {
@@ -121,7 +105,7 @@ QCoro::Task<void> MirrorService::syncEverything(QString bridgeId, QString compan
     if (failure) {
         // The platform offers no stack trace for a caught exception: the
         // entry is the text and an empty trace.
-        _emit(QStringLiteral("Full sync error: %1\n").arg(errorText(failure)));
+        _emit(QStringLiteral("Full sync error: %1\n").arg(FailureText::of(failure)));
         _fullSyncActive = false;
         std::rethrow_exception(failure);
     }
@@ -174,7 +158,7 @@ QCoro::Task<void> MirrorService::_saveCheckpoint(QString companyName, QString co
     try {
         co_await ApiService::updateCheckpoint(companyName, collection, alterId, count);
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = FailureText::of(std::current_exception());
     }
     if (!failure.isEmpty())
         _emit(QStringLiteral("Checkpoint save failed (%1): %2").arg(collection, failure));

@@ -1,6 +1,6 @@
 #include "support/await_task.h"
 
-#include <stdexcept>
+#include "core/failure_text.h"
 
 QString TaskOutcome<void>::errorText() const
 {
@@ -9,13 +9,5 @@ QString TaskOutcome<void>::errorText() const
 
 QString exceptionText(const std::exception_ptr& error)
 {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
+    return error ? FailureText::of(error) : QString();
 }

@@ -18,7 +18,8 @@ struct TaskOutcome
     bool timedOut = false;
 
     bool ok() const { return value.has_value(); }
-    // The text of the exception (its message() when it has one).
+    // The failure's text as the mirrors log it (see FailureText), empty
+    // when nothing was thrown.
     QString errorText() const;
 };
 
@@ -33,6 +34,7 @@ struct TaskOutcome<void>
     QString errorText() const;
 };
 
+// FailureText::of for an outcome's error; empty when there is none.
 QString exceptionText(const std::exception_ptr& error);
 
 template <typename T>

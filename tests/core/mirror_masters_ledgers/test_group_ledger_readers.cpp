@@ -28,7 +28,7 @@ QString groupsAnswer(const QString& body)
     return QStringLiteral("<ENVELOPE><ZK_GROUPS>") + body + QStringLiteral("</ZK_GROUPS></ENVELOPE>");
 }
 
-Json records(const MasterBatch& batch)
+Json records(const MasterRecords& batch)
 {
     Json list = Json::array();
     for (const std::string& record : batch.records)
@@ -105,7 +105,7 @@ void TestGroupLedgerReaders::groups()
     QFETCH(QString, answer);
     QFETCH(qint64, checkpoint);
     QFETCH(Json, expected);
-    const MasterBatch batch = GroupReader::read(answer, checkpoint);
+    const MasterRecords batch = GroupReader::read(answer, checkpoint);
     QCOMPARE(records(batch).dump(), expected.dump());
     QTEST(batch.highest, "highest");
 }
@@ -132,7 +132,7 @@ void TestGroupLedgerReaders::fullLedgerRecord()
     roundOff.insert("Ravi & Sons", {"Normal Rounding", 1.0});
     const LedgerReader reader(answer);
     QCOMPARE(reader.lineCount(), qsizetype(1));
-    const MasterBatch batch = reader.read(0, roundOff);
+    const MasterRecords batch = reader.read(0, roundOff);
     QCOMPARE(batch.highest, qint64(40));
     QCOMPARE(batch.records.size(), std::size_t(1));
     QCOMPARE(batch.records.front(),
@@ -195,7 +195,7 @@ void TestGroupLedgerReaders::ledgerValues()
     QFETCH(Json, value);
     const QString answer =
         ledgers(ledgerLine(QStringLiteral("<NAME>A \"quoted\" &lt;ledger&gt;</NAME><ALTER_ID>3</ALTER_ID>") + fields));
-    const MasterBatch batch = LedgerReader(answer).read(0, RoundOffMap());
+    const MasterRecords batch = LedgerReader(answer).read(0, RoundOffMap());
     QCOMPARE(batch.records.size(), std::size_t(1));
     const Json record = Json::parse(batch.records.front());
     QCOMPARE(record.at(key.toStdString()).dump(), value.dump());
@@ -221,7 +221,7 @@ void TestGroupLedgerReaders::ledgerCheckpoint()
                                    + ledgerLine("<NAME>D</NAME>"));
     const LedgerReader reader(answer);
     QCOMPARE(reader.lineCount(), qsizetype(4));
-    const MasterBatch batch = reader.read(checkpoint, RoundOffMap());
+    const MasterRecords batch = reader.read(checkpoint, RoundOffMap());
     QStringList names;
     for (const Json& record : records(batch))
         names << QString::fromStdString(record["name"].get<std::string>());
@@ -338,7 +338,7 @@ void TestGroupLedgerReaders::largeAnswers()
     QVERIFY(answer.size() > 20'000'000);
     const LedgerReader reader(answer);
     QCOMPARE(reader.lineCount(), qsizetype(count));
-    const MasterBatch batch = reader.read(count / 2, RoundOffMap());
+    const MasterRecords batch = reader.read(count / 2, RoundOffMap());
     QCOMPARE(batch.records.size(), std::size_t(count - count / 2));
     QCOMPARE(batch.highest, qint64(count));
     QCOMPARE(LedgerBalanceReader::read(balances).size(), std::size_t(count));
