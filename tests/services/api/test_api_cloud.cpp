@@ -2,7 +2,7 @@
 // the end of a session, renewal near expiry, heartbeats, uploads and relay
 // jobs, checked in what the service then holds.
 #include "api_test_support.h"
-#include "fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 
 #include "core/clock.h"
 #include "services/api_service.h"

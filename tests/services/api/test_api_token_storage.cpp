@@ -2,7 +2,7 @@
 // values of earlier versions still accepted, and the real protection of this
 // platform round-tripping with a key only the user can read.
 #include "api_test_support.h"
-#include "fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 
 #include "platform/sodium_secret_protector.h"
 #include "services/api_service.h"

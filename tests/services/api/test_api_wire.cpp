@@ -1,7 +1,7 @@
 // What the client puts on the wire and how it reacts to scripted answers,
 // against a loopback server that records every request as it arrived.
 #include "api_test_support.h"
-#include "fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 #include "recording_server.h"
 
 #include "core/clock.h"

@@ -2,6 +2,9 @@
 
 #include "platform/secret_protector.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 // Stands in for the user's data protection: reversible, but never leaves the
 // secret readable in what it hands back.
 class FakeSecretProtector : public SecretProtector
