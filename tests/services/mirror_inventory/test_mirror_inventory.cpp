@@ -3,17 +3,16 @@
 // sync, what an incremental run uploads and which checkpoint it leaves, and
 // that every step's failure ends in its log line and nothing else.
 #include "scripted_tally.h"
-#include "../api/fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 
 #include "core/bulk_sync_buffer.h"
 #include "core/financial_year.h"
 #include "services/api_service.h"
-#include "services/http_client.h"
 #include "services/mirror_service.h"
 #include "services/preferences.h"
 #include "services/protected_token_store.h"
 #include "support/await_task.h"
-#include "support/sim_process.h"
+#include "support/cloud_fixture.h"
 #include "support/temp_environment.h"
 
 #include <QTcpServer>
@@ -28,8 +27,6 @@ QString js(const Json& value)
 {
     return QString::fromStdString(value.dump());
 }
-
-const QString otp = QStringLiteral("123456");
 
 QByteArray collection(const QByteArray& objects)
 {
@@ -104,35 +101,16 @@ class TestMirrorInventory : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> _dbDir;
-    std::unique_ptr<SimProcess> _cloud;
+    std::unique_ptr<CloudFixture> _cloud;
     std::unique_ptr<TempEnvironment> _env;
     std::unique_ptr<ScriptedTally> _tally;
     std::unique_ptr<MirrorService> _mirror;
     QStringList _log;
 
-    Json _admin(const QByteArray& method, const QString& path, const Json& body = Json())
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(_cloud->baseUrl() + path);
-        if (!body.is_null()) {
-            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-            request.body = QByteArray::fromStdString(body.dump());
-        }
-        const auto outcome = awaitTask(HttpClient::send(request), 10000);
-        if (!outcome.ok())
-            return Json();
-        Json answer = Json::parse(outcome.value->body.toStdString(), nullptr, false);
-        if (answer.is_object() && answer.contains("data"))
-            return answer["data"];
-        return answer;
-    }
-
     // What the cloud holds for a company: tables and checkpoints.
     Json _company(const QString& name)
     {
-        const Json dump = _admin("GET", QStringLiteral("/__admin/dump?account_id=acc-demo-1"));
+        const Json dump = _cloud->dump();
         const std::string key = name.toStdString();
         return dump.is_object() && dump.contains(key) ? dump[key] : Json::object();
     }
@@ -173,26 +151,12 @@ private:
 private slots:
     void initTestCase()
     {
-        _dbDir = std::make_unique<QTemporaryDir>();
-        _cloud = std::make_unique<SimProcess>(
-            QStringLiteral("cloud-sim"),
-            QStringList{"--db", _dbDir->filePath(QStringLiteral("cloud.db")), "--port", "0", "--otp", otp});
-        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
         _env = std::make_unique<TempEnvironment>();
         Preferences::resetForTesting();
         ProtectedTokenStore::setProtector(std::make_unique<FakeSecretProtector>());
         ApiService::resetForTesting();
-        ApiService::setBaseUrl(_cloud->baseUrl());
-        QVERIFY(awaitTask(ApiService::otpRequest(QStringLiteral("9999999999")), 10000).ok());
-        const auto verified = awaitTask(
-            ApiService::otpVerifyBridge(QStringLiteral("9999999999"), otp, std::nullopt, std::nullopt,
-                                        QStringLiteral("fp-inventory"), QStringLiteral("Inventory PC")),
-            10000);
-        QVERIFY2(verified.ok(), qPrintable(verified.errorText()));
-        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))),
-                          10000)
-                    .ok());
-        ApiService::bridgeId = QString::fromStdString(verified.value->value("bridge_id", ""));
+        _cloud = std::make_unique<CloudFixture>();
+        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
     }
     void cleanupTestCase()
     {
@@ -209,7 +173,7 @@ private slots:
     }
     void cleanup()
     {
-        _admin("DELETE", QStringLiteral("/__admin/faults"));
+        _cloud->clearFaults();
         _mirror.reset();
         _tally.reset();
     }
@@ -307,8 +271,7 @@ private slots:
         const QString company = QStringLiteral("Refused Upload Co");
         QVERIFY(awaitTask(ApiService::updateCheckpoint(company, QStringLiteral("stock_items"), 10, 5), 10000)
                     .ok());
-        _admin("POST", QStringLiteral("/__admin/faults"),
-               Json{{"path", "/api/sync/stock-items"}, {"status", 500}, {"times", 1}});
+        _cloud->fault(Json{{"path", "/api/sync/stock-items"}, {"status", 500}, {"times", 1}});
         QVERIFY(_run(_mirror->_mirrorStockItems(company)));
         QCOMPARE(_log.size(), qsizetype(3));
         QVERIFY2(_log.last().startsWith("Stock Items error: ApiException"), qPrintable(_log.last()));

@@ -1,7 +1,7 @@
 // The inventory masters, voucher types and GST registrations of an emulated
 // TallyPrime company, mirrored into the emulated cloud: what arrives must be
 // what the books say, and an alteration in the books must travel by itself.
-#include "../api/fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 
 #include "core/bulk_sync_buffer.h"
 #include "services/api_service.h"
@@ -10,6 +10,7 @@
 #include "services/preferences.h"
 #include "services/protected_token_store.h"
 #include "support/await_task.h"
+#include "support/cloud_fixture.h"
 #include "support/sim_process.h"
 #include "support/temp_environment.h"
 
@@ -21,7 +22,6 @@ using Json = ApiService::Json;
 
 namespace {
 
-const QString otp = QStringLiteral("123456");
 const char* const tables[] = {"stock_groups", "stock_items",   "godowns",
                               "units",        "voucher_types", "gst_registrations"};
 
@@ -73,8 +73,7 @@ class TestMirrorInventorySim : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> _dbDir;
-    std::unique_ptr<SimProcess> _cloud;
+    std::unique_ptr<CloudFixture> _cloud;
     std::unique_ptr<SimProcess> _tallySim;
     std::unique_ptr<TempEnvironment> _env;
     QString _company;
@@ -97,9 +96,7 @@ private:
 
     Json _cloudCompany()
     {
-        Json dump = call(_cloud->baseUrl(), "GET", QStringLiteral("/__admin/dump?account_id=acc-demo-1"));
-        if (dump.is_object() && dump.contains("data"))
-            dump = dump["data"];
+        const Json dump = _cloud->dump();
         const std::string key = _company.toStdString();
         return dump.is_object() && dump.contains(key) ? dump[key] : Json::object();
     }
@@ -116,12 +113,6 @@ private slots:
         _tallySim = std::make_unique<SimProcess>(
             QStringLiteral("tally-sim"), QStringList{"--port", "0", "--companies", "1", "--items", "40"});
         QVERIFY2(_tallySim->start(), qPrintable(_tallySim->output()));
-        _dbDir = std::make_unique<QTemporaryDir>();
-        _cloud = std::make_unique<SimProcess>(
-            QStringLiteral("cloud-sim"),
-            QStringList{"--db", _dbDir->filePath(QStringLiteral("cloud.db")), "--port", "0", "--otp", otp});
-        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
-
         const Json companies = call(_tallySim->baseUrl(), "GET", QStringLiteral("/__admin/companies"));
         for (const Json& company : companies.value("companies", Json::array())) {
             if (company.value("open", false)) {
@@ -135,17 +126,8 @@ private slots:
         Preferences::resetForTesting();
         ProtectedTokenStore::setProtector(std::make_unique<FakeSecretProtector>());
         ApiService::resetForTesting();
-        ApiService::setBaseUrl(_cloud->baseUrl());
-        QVERIFY(awaitTask(ApiService::otpRequest(QStringLiteral("9999999999")), 10000).ok());
-        const auto verified = awaitTask(
-            ApiService::otpVerifyBridge(QStringLiteral("9999999999"), otp, std::nullopt, std::nullopt,
-                                        QStringLiteral("fp-inventory-sim"), QStringLiteral("Sim PC")),
-            10000);
-        QVERIFY2(verified.ok(), qPrintable(verified.errorText()));
-        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))),
-                          10000)
-                    .ok());
-        ApiService::bridgeId = QString::fromStdString(verified.value->value("bridge_id", ""));
+        _cloud = std::make_unique<CloudFixture>();
+        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
     }
     void cleanupTestCase()
     {

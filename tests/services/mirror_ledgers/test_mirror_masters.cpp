@@ -1,7 +1,7 @@
 // The company, group and ledger mirrors between the TallyPrime emulator and
 // the cloud emulator: what a full sync stages, what an incremental run
 // uploads and checkpoints, and how each step fails.
-#include "api/fake_secret_protector.h"
+#include "support/fake_secret_protector.h"
 
 #include "core/bulk_sync_buffer.h"
 #include "core/clock.h"
@@ -11,6 +11,7 @@
 #include "services/preferences.h"
 #include "services/protected_token_store.h"
 #include "support/await_task.h"
+#include "support/cloud_fixture.h"
 #include "support/sim_admin.h"
 #include "support/sim_process.h"
 #include "support/temp_environment.h"
@@ -31,8 +32,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-const QString otp = QStringLiteral("123456");
 
 QString closedPortUrl()
 {
@@ -58,8 +57,7 @@ class TestMirrorMasters : public QObject
     Q_OBJECT
 
     std::unique_ptr<SimProcess> _tallySim;
-    std::unique_ptr<SimProcess> _cloudSim;
-    std::unique_ptr<QTemporaryDir> _dbDir;
+    std::unique_ptr<CloudFixture> _cloudSim;
     std::unique_ptr<TempEnvironment> _env;
     std::unique_ptr<MirrorService> _mirror;
     QStringList _log;
@@ -184,19 +182,8 @@ private slots:
         SimAdmin(_tallySim->baseUrl()).post("/__admin/addon", {{"loaded", true}});
 
         // A fresh cloud per test: every test starts from checkpoint 0.
-        _dbDir = std::make_unique<QTemporaryDir>();
-        _cloudSim = std::make_unique<SimProcess>(
-            "cloud-sim", QStringList{"--db", _dbDir->filePath("cloud.db"), "--port", "0", "--otp", otp});
+        _cloudSim = std::make_unique<CloudFixture>();
         QVERIFY2(_cloudSim->start(), qPrintable(_cloudSim->output()));
-        ApiService::setBaseUrl(_cloudSim->baseUrl());
-        QVERIFY(awaitTask(ApiService::otpRequest("9999999999"), 10000).ok());
-        const auto verified = awaitTask(ApiService::otpVerifyBridge("9999999999", otp, std::nullopt, std::nullopt,
-                                                                    "fp-mirror", "Mirror PC"),
-                                        10000);
-        QVERIFY2(verified.ok(), qPrintable(verified.errorText()));
-        QVERIFY(awaitTask(ApiService::setJwtToken(QString::fromStdString(verified.value->value("token", ""))), 10000)
-                    .ok());
-        ApiService::bridgeId = QString::fromStdString(verified.value->value("bridge_id", ""));
 
         _log.clear();
         _progress.clear();
@@ -209,7 +196,6 @@ private slots:
             qInfo().noquote() << "Mirror log:\n" + _log.join(QLatin1Char('\n'));
         _mirror.reset();
         _cloudSim.reset();
-        _dbDir.reset();
         ApiService::resetForTesting();
         Preferences::resetForTesting();
         _env.reset();
