@@ -6,7 +6,6 @@
 #include "core/voucher_reader.h"
 #include "core/voucher_requests.h"
 #include "services/api_service.h"
-#include "services/tally_byte_gateway.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -71,8 +70,7 @@ QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, 
 
     // The answer stays UTF-8 from the socket to the records: as UTF-16 text
     // a year of vouchers would take twice its size again.
-    TallyByteGateway gateway(_tally.endpoint());
-    QByteArray document = co_await gateway.sendRequest(request);
+    QByteArray document = co_await _tally.sendRequestBytes(request);
     {
         const std::string_view text(document.constData(), std::size_t(document.size()));
         _emit(QStringLiteral("%1: response %2 bytes | preview: %3")

@@ -1,6 +1,7 @@
 #include "services/tally_service.h"
 #include "core/bridge_error.h"
 #include "core/tally_payloads.h"
+#include "core/utf8_text.h"
 #include "services/async_sleep.h"
 #include "services/diag_print.h"
 #include "services/http_client.h"
@@ -9,7 +10,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
 using namespace std::chrono_literals;
 
@@ -39,14 +39,24 @@ bool TallyService::isImportRequest(const QString& xml)
 
 QString TallyService::decodeAnswer(const QByteArray& body)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(body);
+    return QString::fromUtf8(answerAsUtf8(body));
+}
+
+QByteArray TallyService::answerAsUtf8(QByteArray body)
+{
+    const std::string_view bytes(body.constData(), std::size_t(body.size()));
+    if (Utf8Text::isValid(bytes))
+        return body;
+    return Utf8Text::fromLatin1(bytes);
 }
 
 QCoro::Task<QString> TallyService::sendRequest(QString xml, std::chrono::milliseconds timeout)
+{
+    const QByteArray answer = co_await sendRequestBytes(std::move(xml), timeout);
+    co_return QString::fromUtf8(answer);
+}
+
+QCoro::Task<QByteArray> TallyService::sendRequestBytes(QString xml, std::chrono::milliseconds timeout)
 {
     const int attempts = isImportRequest(xml) ? 1 : 3;
     const QByteArray bytes = xml.toUtf8();
@@ -73,7 +83,7 @@ QCoro::Task<QString> TallyService::sendRequest(QString xml, std::chrono::millise
             const HttpResponse response = co_await HttpClient::send(std::move(request));
             if (response.status != 200)
                 throw BridgeError(QStringLiteral("Tally returned HTTP %1").arg(response.status));
-            co_return decodeAnswer(response.body);
+            co_return answerAsUtf8(response.body);
         } catch (const HttpError& error) {
             failure = QStringLiteral("Failed to connect to Tally: ") + error.message();
             retry = error.kind() != HttpError::Kind::Other ||

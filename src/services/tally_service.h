@@ -28,6 +28,11 @@ public:
     // Tally: ..." or "Tally returned HTTP N".
     QCoro::Task<QString> sendRequest(QString xml, std::chrono::milliseconds timeout = defaultTimeout);
 
+    // The same exchange, the answer as UTF-8 bytes (a single-byte answer is
+    // read as Latin-1 and re-encoded): for answers too large to hold again as
+    // UTF-16 text, such as a year of vouchers.
+    QCoro::Task<QByteArray> sendRequestBytes(QString xml, std::chrono::milliseconds timeout = defaultTimeout);
+
     // Whether TallyPrime's HTTP server answers with status 200. Never throws.
     QCoro::Task<bool> checkConnection();
 
@@ -38,6 +43,7 @@ public:
 
     static bool isImportRequest(const QString& xml);
     static QString decodeAnswer(const QByteArray& body);
+    static QByteArray answerAsUtf8(QByteArray body);
     static QStringList _parseCompanyNames(const QString& answer);
     static QList<TallyCompanyInfo> _parseCompanyOnDisk(const QString& answer, const QStringList& openNames);
 

@@ -3,7 +3,7 @@
 #include "services/api_service.h"
 #include "services/mirror_service.h"
 #include "services/preferences.h"
-#include "services/tally_byte_gateway.h"
+#include "services/tally_service.h"
 #include "support/await_task.h"
 #include "support/cloud_fixture.h"
 #include "support/temp_environment.h"
@@ -291,7 +291,7 @@ private slots:
 
     // The byte-level exchange keeps the text gateway's attempts and waits,
     // and its answers read as the text gateway would have decoded them.
-    void byteGatewayBehavesLikeTheTextGateway_data()
+    void byteAnswersKeepTheGatewayRules_data()
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QList<int>>("waits");
@@ -300,7 +300,7 @@ private slots:
         QTest::newRow("import is tried once") << QString("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER></ENVELOPE>")
                                               << QList<int>{};
     }
-    void byteGatewayBehavesLikeTheTextGateway()
+    void byteAnswersKeepTheGatewayRules()
     {
         QFETCH(QString, request);
         QFETCH(QList<int>, waits);
@@ -309,19 +309,19 @@ private slots:
         const quint16 port = closed.serverPort();
         closed.close();
         QList<int> slept;
-        TallyByteGateway refused(QStringLiteral("http://127.0.0.1:%1").arg(port),
-                                 [&slept](std::chrono::milliseconds wait) -> QCoro::Task<void> {
-                                     slept << int(wait.count());
-                                     co_return;
-                                 });
-        const auto failed = awaitTask(refused.sendRequest(request), 30000);
+        TallyService refused(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        refused.setSleeper([&slept](std::chrono::milliseconds wait) -> QCoro::Task<void> {
+            slept << int(wait.count());
+            co_return;
+        });
+        const auto failed = awaitTask(refused.sendRequestBytes(request), 30000);
         QVERIFY(failed.error);
         QVERIFY2(failed.errorText().contains("Failed to connect to Tally: "), qPrintable(failed.errorText()));
         QCOMPARE(slept, waits);
 
         _tally->answer = "<ENVELOPE><NAME>Soci\xE9t\xE9 \x80</NAME></ENVELOPE>";
-        TallyByteGateway gateway(_tally->url());
-        const auto answered = awaitTask(gateway.sendRequest(request), 30000);
+        TallyService gateway(_tally->url());
+        const auto answered = awaitTask(gateway.sendRequestBytes(request), 30000);
         QVERIFY2(answered.ok(), qPrintable(answered.errorText()));
         QCOMPARE(QString::fromUtf8(*answered.value), QString::fromLatin1(_tally->answer));
     }
