@@ -66,9 +66,11 @@ std::int64_t groupAlterIdFloor(const TallyRequest& request)
 
 } // namespace
 
-SimAnswer RequestRouter::answer(std::string_view body)
+SimAnswer RequestRouter::answer(std::string_view body, bool inPieces)
 {
     SimAnswer result = _route(body);
+    if (!inPieces && result.more)
+        result.body = result.whole();
     _stats.record(result.kind);
     return result;
 }
@@ -131,10 +133,9 @@ SimAnswer RequestRouter::_exportData(const TallyRequest& request)
             return notLoaded(request);
         if (addonReport && voucherReport) {
             const auto floor = request.staticVariable("ZKFROMALTID");
-            return {RequestKind::AddonReport,
-                    VoucherReport::write(source->books, request.staticVariable("SVFROMDATE").value_or(""),
+            return VoucherReport::stream(source->books, request.staticVariable("SVFROMDATE").value_or(""),
                                          request.staticVariable("SVTODATE").value_or(""),
-                                         floor ? std::atoll(floor->c_str()) : 0)};
+                                         floor ? std::atoll(floor->c_str()) : 0);
         }
         if (addonReport)
             return {RequestKind::AddonReport,

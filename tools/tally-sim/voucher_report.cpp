@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -186,19 +188,37 @@ void VoucherReport::writeVoucher(TallyXmlWriter& xml, const SimVoucher& v)
     xml.close();
 }
 
+SimAnswer VoucherReport::stream(const SimBooks* books, std::string_view from, std::string_view to,
+                                std::int64_t fromAlterId)
+{
+    constexpr std::size_t vouchersPerPiece = 500;
+    auto xml = std::make_shared<TallyXmlWriter>();
+    xml->open("ZK_VOUCHERS");
+    SimAnswer answer{RequestKind::AddonReport, xml->drain(), {}};
+    std::size_t next = 0, last = 0;
+    if (books)
+        std::tie(next, last) = range(*books, from, to);
+    answer.more = [books, xml, next, last, fromAlterId](std::string& out) mutable {
+        for (std::size_t written = 0; next < last && written < vouchersPerPiece; ++next) {
+            const SimVoucher& voucher = books->vouchers()[next];
+            if (voucher.alterId > fromAlterId) {
+                writeVoucher(*xml, voucher);
+                ++written;
+            }
+        }
+        if (next < last) {
+            out += xml->drain();
+            return true;
+        }
+        xml->close();
+        out += xml->take();
+        return false;
+    };
+    return answer;
+}
+
 std::string VoucherReport::write(const SimBooks* books, std::string_view from, std::string_view to,
                                  std::int64_t fromAlterId)
 {
-    TallyXmlWriter xml;
-    xml.open("ZK_VOUCHERS");
-    if (books) {
-        const auto [first, last] = range(*books, from, to);
-        for (std::size_t i = first; i < last; ++i) {
-            const SimVoucher& voucher = books->vouchers()[i];
-            if (voucher.alterId > fromAlterId)
-                writeVoucher(xml, voucher);
-        }
-    }
-    xml.close();
-    return xml.take();
+    return stream(books, from, to, fromAlterId).whole();
 }
