@@ -9,7 +9,8 @@ std::vector<const SimMaster*> MasterSource::masters(MasterKind kind) const
     std::vector<const SimMaster*> list;
     if (!books)
         return list;
-    const auto& all = books->masters(kind);
+    const auto* periodMasters = period ? period->masters(kind) : nullptr;
+    const auto& all = periodMasters ? *periodMasters : books->masters(kind);
     list.reserve(all.size());
     for (const auto& master : all)
         list.push_back(&master);

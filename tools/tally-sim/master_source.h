@@ -1,5 +1,6 @@
 #pragma once
 
+#include "period_figures.h"
 #include "sim_books.h"
 #include "tdl_definitions.h"
 
@@ -13,6 +14,8 @@ struct MasterSource
 {
     const SimBooks* books = nullptr; // null when no company is loaded
     std::function<std::vector<const SimMaster*>()> loadedCompanies;
+    // Ledgers and stock items as of the request's period, when it names one.
+    std::shared_ptr<const PeriodFigures> period;
 
     std::vector<const SimMaster*> masters(MasterKind kind) const;
     // The objects of an inline collection definition that pass its FILTERs;

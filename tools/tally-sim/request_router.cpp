@@ -33,6 +33,12 @@ std::optional<MasterSource> sourceFor(const TallyRequest& request, SimData& data
     }
     MasterSource source;
     source.books = company ? &data.books(*company) : nullptr;
+    // Balances and stock figures are TallyPrime's for the period the
+    // request sets; without one, for the whole books.
+    const auto from = request.staticVariable("SVFROMDATE");
+    const auto to = request.staticVariable("SVTODATE");
+    if (source.books && from && to)
+        source.period = PeriodFigures::compute(*source.books, *from, *to);
     source.loadedCompanies = [&data] {
         std::vector<const SimMaster*> companies;
         for (auto& candidate : data.companies()) {

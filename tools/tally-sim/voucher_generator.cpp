@@ -1,5 +1,6 @@
 #include "voucher_generator.h"
 
+#include "period_figures.h"
 #include "sim_date.h"
 #include "sim_random.h"
 #include "voucher_fields.h"
@@ -36,18 +37,6 @@ struct OpenBill
     std::string name;
     std::int64_t amount; // as the party's line carried it
 };
-
-std::int64_t ratePaise(const std::string& rate)
-{
-    std::string digits;
-    for (char c : rate) {
-        if (c == '/')
-            break;
-        if (c != ',')
-            digits += c;
-    }
-    return std::llround(std::atof(digits.c_str()) * 100.0);
-}
 
 class Generator
 {
@@ -102,7 +91,7 @@ private:
         if (const SimValue* state = _books.company().data.value("StateName"))
             _state = state->text;
         for (auto& item : _books.masters(MasterKind::StockItem)) {
-            Item entry{&item, item.data.text("BaseUnits"), ratePaise(item.data.text("OpeningRate")), {}, 0};
+            Item entry{&item, item.data.text("BaseUnits"), PeriodFigures::costPaise(item), {}, 0};
             if (entry.unit.find(" of ") != std::string::npos)
                 entry.unit = "Box";
             const SimObject& data = item.data;
@@ -113,8 +102,6 @@ private:
                         entry.gstRate = std::atoi((*rates)[2].text("GSTRate").c_str());
                 }
             }
-            if (entry.costPaise <= 0)
-                entry.costPaise = 10000;
             _items.push_back(std::move(entry));
         }
     }

@@ -1,3 +1,5 @@
+#include "core/inventory_requests.h"
+#include "core/stock_snapshot_reader.h"
 #include "core/voucher_answer_scanner.h"
 #include "core/voucher_reader.h"
 #include "core/voucher_requests.h"
@@ -188,6 +190,57 @@ private slots:
         }
         QCOMPARE(opening, 0);
         QCOMPARE(closing, 0);
+    }
+
+    // The bridge's stock item request for each year answers opening figures
+    // as at its first day and closing ones as at its last, moved by the
+    // vouchers: one year closes where the next opens, the first opens where
+    // the books do, the last closes where the item's closing figures are.
+    void stockFiguresPerYear()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        std::map<std::string, std::map<std::string, std::int64_t>> movedByYear; // item → year start → qty
+        for (const auto& voucher : sim.vouchers()) {
+            const std::string year = (voucher.date.substr(4, 2) < "04" ? std::to_string(std::stoi(voucher.date.substr(0, 4)) - 1)
+                                                                       : voucher.date.substr(0, 4));
+            for (const auto& entry : voucher.inventoryEntries)
+                movedByYear[entry.item][year] += entry.deemedPositive ? entry.quantity : -entry.quantity;
+        }
+        std::map<QString, StockSnapshot> previous;
+        const int firstYear = std::stoi(company.startingFrom.substr(0, 4));
+        const int lastYear = std::stoi(company.endingAt.substr(0, 4)) - 1;
+        int moving = 0;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            const QString from = QString::number(year) + "0401";
+            const QString to = QString::number(year + 1) + "0331";
+            const std::string answer = RequestRouter(data, stats)
+                                           .answer(InventoryRequests::stockItemCollection(q(company.name), from, to)
+                                                       .toStdString())
+                                           .body;
+            const auto read = StockSnapshotReader::read(q(answer));
+            QVERIFY(!read.snapshots.empty());
+            for (const auto& [name, snapshot] : read.snapshots) {
+                const SimMaster* item = sim.find(MasterKind::StockItem, name.toStdString());
+                QVERIFY(item);
+                const double moved = movedByYear[item->name()][std::to_string(year)] / 1000.0;
+                QCOMPARE(snapshot.cQty - snapshot.oQty, moved);
+                moving += moved != 0;
+                if (year == firstYear)
+                    QCOMPARE(snapshot.oQty, item->data.value("OpeningBalance")->number / 1000.0);
+                else if (previous.count(name))
+                    QCOMPARE(snapshot.oQty, previous[name].cQty);
+                if (year == lastYear) {
+                    QCOMPARE(snapshot.cQty, item->data.value("ClosingBalance")->number / 1000.0);
+                    QCOMPARE(snapshot.cVal, std::abs(item->data.value("ClosingValue")->number / 100.0) *
+                                                (snapshot.cQty < 0 ? -1 : 1));
+                }
+                previous[name] = snapshot;
+            }
+        }
+        QVERIFY(moving > 0);
     }
 
     // An altered voucher takes the next AlterID and is the one thing an
