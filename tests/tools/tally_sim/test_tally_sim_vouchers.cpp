@@ -1,4 +1,6 @@
 #include "core/inventory_requests.h"
+#include "core/outstanding_reader.h"
+#include "core/outstanding_requests.h"
 #include "core/stock_snapshot_reader.h"
 #include "core/voucher_answer_scanner.h"
 #include "core/voucher_reader.h"
@@ -241,6 +243,38 @@ private slots:
             }
         }
         QVERIFY(moving > 0);
+    }
+
+    // The outstandings request keeps the ledgers directly under the debtor
+    // and creditor groups (not those of their sub-groups), with closing
+    // balances as the vouchers left them.
+    void outstandingsOfDirectParties()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        const std::string answer =
+            RequestRouter(data, stats)
+                .answer(OutstandingRequests::ledgerOutstandings(q(company.name), "20210401", "20261215").toStdString())
+                .body;
+        std::map<std::string, double> expected;
+        int underSubGroups = 0;
+        for (const auto& ledger : sim.masters(MasterKind::Ledger)) {
+            const std::string parent = ledger.parent();
+            const std::int64_t closing = ledger.data.value("ClosingBalance")->number;
+            if ((parent == "Sundry Debtors" || parent == "Sundry Creditors") && closing != 0)
+                expected[ledger.name()] = closing / 100.0;
+            underSubGroups += parent == "Debtors - North Zone" || parent == "Creditors - Local";
+        }
+        QVERIFY(underSubGroups > 0);
+        std::map<std::string, double> got;
+        for (const auto& record : OutstandingReader::read(q(answer), "20261215")) {
+            const auto json = ordered_json::parse(record);
+            got[json["ledger_name"]] = json["balance"];
+        }
+        QVERIFY(!got.empty());
+        QCOMPARE(got, expected);
     }
 
     // An altered voucher takes the next AlterID and is the one thing an
