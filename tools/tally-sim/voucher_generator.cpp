@@ -217,8 +217,13 @@ private:
         if (isReturn && !open.empty()) {
             partyLine.bills.push_back({open.front().name, -sign * total, "Agst Ref", "", date});
         } else {
-            const std::string name =
-                sale ? std::string(v.field(F::Number)) : "PB/" + std::to_string(_draw.between(1000, 99999));
+            // Bill names are unique per party, as TallyPrime wants them:
+            // a sale's carries its year, the numbers restarting yearly.
+            const int year = std::atoi(date.substr(0, 4).c_str()) - (date.substr(4, 2) < "04" ? 1 : 0);
+            char yearSuffix[16];
+            std::snprintf(yearSuffix, sizeof yearSuffix, "/%02d-%02d", year % 100, (year + 1) % 100);
+            const std::string name = sale ? std::string(v.field(F::Number)) + yearSuffix
+                                          : "PB/" + std::to_string(10000 + v.masterId);
             const std::string due = party.creditDays > 0 ? SimDate::addDays(date, party.creditDays) : "";
             partyLine.bills.push_back({name, -sign * total, "New Ref", due, date});
             if (!isReturn)

@@ -1,3 +1,4 @@
+#include "core/bill_reader.h"
 #include "core/inventory_requests.h"
 #include "core/outstanding_reader.h"
 #include "core/outstanding_requests.h"
@@ -275,6 +276,52 @@ private slots:
         }
         QVERIFY(!got.empty());
         QCOMPARE(got, expected);
+    }
+
+    // The open bills report lists every bill reference of the party lines
+    // whose references do not settle it, signed debit negative, with the
+    // New Ref's date and due date.
+    void openBills()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        struct Expected
+        {
+            std::int64_t balance = 0;
+            std::string date, due;
+        };
+        std::map<std::pair<std::string, std::string>, Expected> expected;
+        for (const auto& voucher : sim.vouchers()) {
+            for (const auto& entry : voucher.ledgerEntries) {
+                for (const auto& bill : entry.bills) {
+                    if (bill.type == "On Account")
+                        continue;
+                    auto& e = expected[{entry.ledger, bill.name}];
+                    e.balance += bill.amount;
+                    if (bill.type == "New Ref") {
+                        e.date = bill.date;
+                        e.due = bill.dueDate;
+                    }
+                }
+            }
+        }
+        std::erase_if(expected, [](const auto& item) { return item.second.balance == 0; });
+        SimStats stats;
+        const std::string answer =
+            RequestRouter(data, stats).answer(OutstandingRequests::openBills(q(company.name)).toStdString()).body;
+        const auto read = BillReader::read(q(answer));
+        QVERIFY(read.hasContainer);
+        QCOMPARE(read.records.size(), expected.size());
+        for (const auto& text : read.records) {
+            const auto record = ordered_json::parse(text);
+            const auto found = expected.find({record["party_ledger_name"], record["bill_name"]});
+            QVERIFY2(found != expected.end(), text.c_str());
+            QCOMPARE(record["amount"].get<double>(), found->second.balance / 100.0);
+            QCOMPARE(q(record["due_date"]), q(found->second.due));
+            if (!found->second.date.empty())
+                QCOMPARE(q(record["bill_date"]), q(found->second.date));
+        }
     }
 
     // An altered voucher takes the next AlterID and is the one thing an
