@@ -2,6 +2,7 @@
 
 #include "addon_reports.h"
 #include "collection_answer.h"
+#include "financial_reports.h"
 #include "master_source.h"
 #include "report_answer.h"
 #include "sim_data.h"
@@ -147,6 +148,16 @@ SimAnswer RequestRouter::_exportData(const TallyRequest& request)
             return {RequestKind::AddonReport,
                     AddonReports::groupReport(source->books, groupAlterIdFloor(request))};
         return {RequestKind::InlineReport, *ReportAnswer::write(request.id(), request.tdl(), *source)};
+    }
+    if (FinancialReports::isReport(request.id())) {
+        const auto source = sourceFor(request, _data);
+        if (!source)
+            return notLoaded(request);
+        if (source->books)
+            return {RequestKind::BuiltInReport,
+                    *FinancialReports::write(request.id(), *source->books,
+                                             request.staticVariable("SVFROMDATE").value_or(""),
+                                             request.staticVariable("SVTODATE").value_or(""))};
     }
     return {RequestKind::Unknown, TallyAnswers::unknownObject(false, request.id())};
 }

@@ -1,4 +1,6 @@
 #include "core/bill_reader.h"
+#include "core/financial_report_reader.h"
+#include "core/financial_report_requests.h"
 #include "core/inventory_requests.h"
 #include "core/outstanding_reader.h"
 #include "core/outstanding_requests.h"
@@ -321,6 +323,67 @@ private slots:
             QCOMPARE(q(record["due_date"]), q(found->second.due));
             if (!found->second.date.empty())
                 QCOMPARE(q(record["bill_date"]), q(found->second.date));
+        }
+    }
+
+    // TallyPrime's three reports for each year, read as the bridge reads
+    // them: the trial balance balances and shows each ledger's closing
+    // balance as at the year's end; the Profit and Loss has income and
+    // expenses; the Balance Sheet nests ledgers under groups.
+    void financialReportsPerYear()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        const int firstYear = std::stoi(company.startingFrom.substr(0, 4));
+        const int lastYear = std::stoi(company.endingAt.substr(0, 4)) - 1;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            const QString from = QString::number(year) + "0401";
+            const QString to = QString::number(year + 1) + "0331";
+            auto ask = [&](const QString& report) {
+                return q(RequestRouter(data, stats)
+                             .answer(FinancialReportRequests::nativeFinancialReport(q(company.name), from, to, report)
+                                         .toStdString())
+                             .body);
+            };
+            const auto tb = FinancialReportReader::parseTbRows(ask(FinancialReportRequests::trialBalance));
+            QVERIFY(tb.size() > std::size_t(sim.masters(MasterKind::Ledger).size() / 2));
+            double debit = 0, credit = 0;
+            for (const auto& row : tb) {
+                debit += row.debit;
+                credit += row.credit;
+            }
+            QVERIFY(debit > 0);
+            QCOMPARE(std::llround(debit * 100), std::llround(credit * 100));
+            // A ledger's row: its closing balance as at the year's end.
+            const std::string cash = "Cash";
+            std::int64_t expected = sim.find(MasterKind::Ledger, cash)->data.value("OpeningBalance")->number;
+            for (const auto& voucher : sim.vouchers()) {
+                if (q(voucher.date) > to)
+                    break;
+                for (const auto& entry : voucher.ledgerEntries)
+                    expected += entry.ledger == cash ? entry.amount : 0;
+            }
+            bool seen = false;
+            for (const auto& row : tb) {
+                if (row.name == q(cash)) {
+                    seen = true;
+                    QCOMPARE(std::llround((row.credit - row.debit) * 100), expected);
+                }
+            }
+            QVERIFY(seen);
+
+            const auto pl = FinancialReportReader::parsePlRows(ask(FinancialReportRequests::profitAndLoss));
+            bool income = false, expense = false;
+            for (const auto& row : pl) {
+                income |= row.amount > 0;
+                expense |= row.amount < 0;
+            }
+            QVERIFY(income && expense);
+            const auto bs = FinancialReportReader::buildNested(
+                FinancialReportReader::parseBsRows(ask(FinancialReportRequests::balanceSheet)), true);
+            QVERIFY(bs.size() >= 4);
         }
     }
 
