@@ -92,7 +92,8 @@ std::optional<std::string> FinancialReports::write(std::string_view reportName, 
         const auto m = moved.find(ledger.name());
         const std::int64_t before = m == moved.end() ? 0 : m->second.first;
         const std::int64_t within = m == moved.end() ? 0 : m->second.second;
-        const std::int64_t opening = ledger.data.value("OpeningBalance") ? ledger.data.value("OpeningBalance")->number : 0;
+        const std::int64_t opening =
+            ledger.data.value("OpeningBalance") ? ledger.data.value("OpeningBalance")->number : 0;
         Line line{ledger.name(), opening + before + within, within};
         const auto at = groupIndex.find(topOf(ledger.parent()));
         if (at == groupIndex.end()) {

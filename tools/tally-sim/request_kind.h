@@ -19,11 +19,10 @@ enum class RequestKind {
 };
 
 inline constexpr std::array<RequestKind, 11> allRequestKinds{
-    RequestKind::ServerCheck,      RequestKind::ListOfCompanies, RequestKind::CompaniesOnDisk,
-    RequestKind::InlineCollection, RequestKind::InlineReport,    RequestKind::AddonReport,
-    RequestKind::BuiltInReport,
-    RequestKind::CompanyNotLoaded, RequestKind::Import,          RequestKind::Unknown,
-    RequestKind::Malformed};
+    RequestKind::ServerCheck,      RequestKind::ListOfCompanies,  RequestKind::CompaniesOnDisk,
+    RequestKind::InlineCollection, RequestKind::InlineReport,     RequestKind::AddonReport,
+    RequestKind::BuiltInReport,    RequestKind::CompanyNotLoaded, RequestKind::Import,
+    RequestKind::Unknown,          RequestKind::Malformed};
 
 constexpr std::string_view requestKindName(RequestKind kind)
 {

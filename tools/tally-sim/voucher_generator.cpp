@@ -97,7 +97,8 @@ private:
             const SimObject& data = item.data;
             if (const auto* details = data.list("GSTDetails"); details && !details->empty()) {
                 entry.hsn = details->back().text("HSNCode");
-                if (const auto* states = details->back().list("StatewiseDetails"); states && !states->empty()) {
+                if (const auto* states = details->back().list("StatewiseDetails");
+                    states && !states->empty()) {
                     if (const auto* rates = states->front().list("RateDetails"); rates && rates->size() > 2)
                         entry.gstRate = std::atoi((*rates)[2].text("GSTRate").c_str());
                 }
@@ -108,7 +109,8 @@ private:
 
     std::string _ledgerFor(const char* side, int rate) const
     {
-        const std::string name = std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
+        const std::string name =
+            std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
         if (_books.find(MasterKind::Ledger, name))
             return name;
         return std::string(side) + " - GST 18%";
@@ -187,10 +189,11 @@ private:
         for (int l = 0; l < lines; ++l) {
             Item& item = _items[std::size_t(_draw.below(int(_items.size())))];
             const std::int64_t quantity = _draw.between(1, 40) * (sale ? 1000 : 3000);
-            const std::int64_t rate = sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
+            const std::int64_t rate =
+                sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
             const std::int64_t amount = quantity * rate / 1000;
-            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount, inward,
-                                          "Main Location", item.hsn, item.gstRate});
+            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount,
+                                          inward, "Main Location", item.hsn, item.gstRate});
             taxable[item.gstRate] += amount;
             _stock[item.master] += inward ? quantity : -quantity;
         }
@@ -236,7 +239,8 @@ private:
         v.ledgerEntries.insert(v.ledgerEntries.begin(), std::move(partyLine));
         if (sale && !isReturn && total >= 5000000) {
             char number[16];
-            std::snprintf(number, sizeof number, "%012lld", static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
+            std::snprintf(number, sizeof number, "%012lld",
+                          static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
             v.ewayBills.push_back({number, date, SimDate::addDays(date, 1 + _draw.below(3)), "Tax Invoice"});
             v.setField(F::VehicleNo, "MH" + std::to_string(10 + _draw.below(40)) + "AB" +
                                          std::to_string(1000 + _draw.below(9000)));
@@ -268,7 +272,8 @@ private:
         partyLine.amount = partyAmount;
         partyLine.deemedPositive = partyAmount < 0;
         partyLine.bills.back().amount = partyAmount;
-        const std::string bank = _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
+        const std::string bank =
+            _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
         if (receipt) {
             _entry(v, bank, -amount);
             v.ledgerEntries.push_back(std::move(partyLine));

@@ -150,8 +150,8 @@ private slots:
             eway += !record["eway_bills"].empty();
             ++byType[record["voucher_type"]];
         }
-        for (const char* type : {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra", "Credit Note",
-                                 "Debit Note", "Sales - Branch"})
+        for (const char* type : {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra",
+                                 "Credit Note", "Debit Note", "Sales - Branch"})
             types += byType[type] > 0;
         QVERIFY(nestedBills > 0);
         QVERIFY(flatGst > 0);
@@ -209,8 +209,9 @@ private slots:
         SimStats stats;
         std::map<std::string, std::map<std::string, std::int64_t>> movedByYear; // item → year start → qty
         for (const auto& voucher : sim.vouchers()) {
-            const std::string year = (voucher.date.substr(4, 2) < "04" ? std::to_string(std::stoi(voucher.date.substr(0, 4)) - 1)
-                                                                       : voucher.date.substr(0, 4));
+            const std::string year =
+                (voucher.date.substr(4, 2) < "04" ? std::to_string(std::stoi(voucher.date.substr(0, 4)) - 1)
+                                                  : voucher.date.substr(0, 4));
             for (const auto& entry : voucher.inventoryEntries)
                 movedByYear[entry.item][year] += entry.deemedPositive ? entry.quantity : -entry.quantity;
         }
@@ -221,10 +222,10 @@ private slots:
         for (int year = firstYear; year <= lastYear; ++year) {
             const QString from = QString::number(year) + "0401";
             const QString to = QString::number(year + 1) + "0331";
-            const std::string answer = RequestRouter(data, stats)
-                                           .answer(InventoryRequests::stockItemCollection(q(company.name), from, to)
-                                                       .toStdString())
-                                           .body;
+            const std::string answer =
+                RequestRouter(data, stats)
+                    .answer(InventoryRequests::stockItemCollection(q(company.name), from, to).toStdString())
+                    .body;
             const auto read = StockSnapshotReader::read(q(answer));
             QVERIFY(!read.snapshots.empty());
             for (const auto& [name, snapshot] : read.snapshots) {
@@ -259,7 +260,8 @@ private slots:
         SimStats stats;
         const std::string answer =
             RequestRouter(data, stats)
-                .answer(OutstandingRequests::ledgerOutstandings(q(company.name), "20210401", "20261215").toStdString())
+                .answer(OutstandingRequests::ledgerOutstandings(q(company.name), "20210401", "20261215")
+                            .toStdString())
                 .body;
         std::map<std::string, double> expected;
         int underSubGroups = 0;
@@ -310,8 +312,9 @@ private slots:
         }
         std::erase_if(expected, [](const auto& item) { return item.second.balance == 0; });
         SimStats stats;
-        const std::string answer =
-            RequestRouter(data, stats).answer(OutstandingRequests::openBills(q(company.name)).toStdString()).body;
+        const std::string answer = RequestRouter(data, stats)
+                                       .answer(OutstandingRequests::openBills(q(company.name)).toStdString())
+                                       .body;
         const auto read = BillReader::read(q(answer));
         QVERIFY(read.hasContainer);
         QCOMPARE(read.records.size(), expected.size());
@@ -343,7 +346,8 @@ private slots:
             const QString to = QString::number(year + 1) + "0331";
             auto ask = [&](const QString& report) {
                 return q(RequestRouter(data, stats)
-                             .answer(FinancialReportRequests::nativeFinancialReport(q(company.name), from, to, report)
+                             .answer(FinancialReportRequests::nativeFinancialReport(q(company.name), from, to,
+                                                                                    report)
                                          .toStdString())
                              .body);
             };
@@ -398,10 +402,12 @@ private slots:
         const SimVoucher& target = sim.vouchers()[sim.vouchers().size() / 3];
         const std::string guid(target.field(VoucherFields::Guid));
         std::int64_t alterId = 0;
-        QCOMPARE(q(VoucherEditor::alter(sim, guid, {{"narration", "Corrected"}, {"is_cancelled", true}}, &alterId)),
+        QCOMPARE(q(VoucherEditor::alter(sim, guid, {{"narration", "Corrected"}, {"is_cancelled", true}},
+                                        &alterId)),
                  QString());
         QCOMPARE(alterId, before + 1);
-        const Read read = readVouchers(data, company.name, q(company.startingFrom), q(company.endingAt), before);
+        const Read read =
+            readVouchers(data, company.name, q(company.startingFrom), q(company.endingAt), before);
         QCOMPARE(read.records.size(), std::size_t(1));
         QCOMPARE(q(read.records[0]["tally_guid"]), q(guid));
         QCOMPARE(q(read.records[0]["narration"]), QStringLiteral("Corrected"));
@@ -413,11 +419,16 @@ private slots:
     {
         QTest::addColumn<QString>("guid");
         QTest::addColumn<QString>("fields");
-        QTest::newRow("unknown voucher") << "no-such-guid" << R"({"narration":"x"})";
-        QTest::newRow("date") << "" << R"({"voucher_date":"20200101"})";
-        QTest::newRow("GUID") << "" << R"({"GUID":"x"})";
-        QTest::newRow("unknown field") << "" << R"({"colour":"red"})";
-        QTest::newRow("flag as number") << "" << R"({"is_optional":1})";
+        QTest::newRow("unknown voucher") << "no-such-guid"
+                                         << R"({"narration":"x"})";
+        QTest::newRow("date") << ""
+                              << R"({"voucher_date":"20200101"})";
+        QTest::newRow("GUID") << ""
+                              << R"({"GUID":"x"})";
+        QTest::newRow("unknown field") << ""
+                                       << R"({"colour":"red"})";
+        QTest::newRow("flag as number") << ""
+                                        << R"({"is_optional":1})";
     }
     void alterRefusals()
     {
@@ -425,8 +436,9 @@ private slots:
         QFETCH(QString, fields);
         SimData data = books();
         SimBooks& sim = data.books(*data.currentCompany());
-        const std::string target =
-            guid.isEmpty() ? std::string(sim.vouchers().front().field(VoucherFields::Guid)) : guid.toStdString();
+        const std::string target = guid.isEmpty()
+                                       ? std::string(sim.vouchers().front().field(VoucherFields::Guid))
+                                       : guid.toStdString();
         const qint64 before = sim.lastAlterId();
         QVERIFY(!VoucherEditor::alter(sim, target, nlohmann::json::parse(fields.toStdString())).empty());
         QCOMPARE(sim.lastAlterId(), before);

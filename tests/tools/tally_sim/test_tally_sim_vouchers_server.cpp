@@ -48,7 +48,8 @@ class TestTallySimVouchersServer : public QObject
         QUrl address(url("/__admin/vouchers"));
         address.setQuery("company=" + QUrl::toPercentEncoding(_company) + "&from=" + from + "&to=" + to +
                          "&from_alter_id=" + QString::number(floor));
-        return ordered_json::parse(HttpCall::get(address.toString(QUrl::FullyEncoded), 60000).body.toStdString());
+        return ordered_json::parse(
+            HttpCall::get(address.toString(QUrl::FullyEncoded), 60000).body.toStdString());
     }
 
 private slots:
@@ -86,12 +87,12 @@ private slots:
         const ordered_json before = dump(_from, _to);
         const qint64 floor = before["last_alter_id"];
         const std::string guid = before["vouchers"][100]["tally_guid"];
-        const HttpCall altered = HttpCall::post(
-            url("/__admin/voucher/alter"),
-            QJsonDocument(QJsonObject{{"company", _company},
-                                      {"guid", QString::fromStdString(guid)},
-                                      {"fields", QJsonObject{{"reference_number", "REF-9"}}}})
-                .toJson(QJsonDocument::Compact));
+        const HttpCall altered =
+            HttpCall::post(url("/__admin/voucher/alter"),
+                           QJsonDocument(QJsonObject{{"company", _company},
+                                                     {"guid", QString::fromStdString(guid)},
+                                                     {"fields", QJsonObject{{"reference_number", "REF-9"}}}})
+                               .toJson(QJsonDocument::Compact));
         QCOMPARE(altered.status, 200);
         QCOMPARE(QJsonDocument::fromJson(altered.body).object().value("alter_id").toInteger(), floor + 1);
 
@@ -105,8 +106,8 @@ private slots:
     // A fault that cuts the connection still cuts a voucher answer.
     void aResetCutsTheAnswer()
     {
-        const HttpCall fault = HttpCall::post(url("/__admin/fault"),
-                                              R"({"kind":"reset","count":1,"match":"ZK_VoucherReport","bytes":500})");
+        const HttpCall fault = HttpCall::post(
+            url("/__admin/fault"), R"({"kind":"reset","count":1,"match":"ZK_VoucherReport","bytes":500})");
         QCOMPARE(fault.status, 200);
         const HttpCall call = HttpCall::post(
             url(), VoucherRequests::voucherCollection(_company, _from, std::nullopt, _to).toUtf8(), 60000);
