@@ -1,6 +1,5 @@
 #include "voucher_generator.h"
 
-#include "period_figures.h"
 #include "sim_date.h"
 #include "sim_random.h"
 #include "voucher_fields.h"
@@ -37,6 +36,18 @@ struct OpenBill
     std::string name;
     std::int64_t amount; // as the party's line carried it
 };
+
+std::int64_t ratePaise(const std::string& rate)
+{
+    std::string digits;
+    for (char c : rate) {
+        if (c == '/')
+            break;
+        if (c != ',')
+            digits += c;
+    }
+    return std::llround(std::atof(digits.c_str()) * 100.0);
+}
 
 class Generator
 {
@@ -91,26 +102,26 @@ private:
         if (const SimValue* state = _books.company().data.value("StateName"))
             _state = state->text;
         for (auto& item : _books.masters(MasterKind::StockItem)) {
-            Item entry{&item, item.data.text("BaseUnits"), PeriodFigures::costPaise(item), {}, 0};
+            Item entry{&item, item.data.text("BaseUnits"), ratePaise(item.data.text("OpeningRate")), {}, 0};
             if (entry.unit.find(" of ") != std::string::npos)
                 entry.unit = "Box";
             const SimObject& data = item.data;
             if (const auto* details = data.list("GSTDetails"); details && !details->empty()) {
                 entry.hsn = details->back().text("HSNCode");
-                if (const auto* states = details->back().list("StatewiseDetails");
-                    states && !states->empty()) {
+                if (const auto* states = details->back().list("StatewiseDetails"); states && !states->empty()) {
                     if (const auto* rates = states->front().list("RateDetails"); rates && rates->size() > 2)
                         entry.gstRate = std::atoi((*rates)[2].text("GSTRate").c_str());
                 }
             }
+            if (entry.costPaise <= 0)
+                entry.costPaise = 10000;
             _items.push_back(std::move(entry));
         }
     }
 
     std::string _ledgerFor(const char* side, int rate) const
     {
-        const std::string name =
-            std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
+        const std::string name = std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
         if (_books.find(MasterKind::Ledger, name))
             return name;
         return std::string(side) + " - GST 18%";
@@ -189,11 +200,10 @@ private:
         for (int l = 0; l < lines; ++l) {
             Item& item = _items[std::size_t(_draw.below(int(_items.size())))];
             const std::int64_t quantity = _draw.between(1, 40) * (sale ? 1000 : 3000);
-            const std::int64_t rate =
-                sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
+            const std::int64_t rate = sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
             const std::int64_t amount = quantity * rate / 1000;
-            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount,
-                                          inward, "Main Location", item.hsn, item.gstRate});
+            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount, inward,
+                                          "Main Location", item.hsn, item.gstRate});
             taxable[item.gstRate] += amount;
             _stock[item.master] += inward ? quantity : -quantity;
         }
@@ -220,13 +230,8 @@ private:
         if (isReturn && !open.empty()) {
             partyLine.bills.push_back({open.front().name, -sign * total, "Agst Ref", "", date});
         } else {
-            // Bill names are unique per party, as TallyPrime wants them:
-            // a sale's carries its year, the numbers restarting yearly.
-            const int year = std::atoi(date.substr(0, 4).c_str()) - (date.substr(4, 2) < "04" ? 1 : 0);
-            char yearSuffix[16];
-            std::snprintf(yearSuffix, sizeof yearSuffix, "/%02d-%02d", year % 100, (year + 1) % 100);
-            const std::string name = sale ? std::string(v.field(F::Number)) + yearSuffix
-                                          : "PB/" + std::to_string(10000 + v.masterId);
+            const std::string name =
+                sale ? std::string(v.field(F::Number)) : "PB/" + std::to_string(_draw.between(1000, 99999));
             const std::string due = party.creditDays > 0 ? SimDate::addDays(date, party.creditDays) : "";
             partyLine.bills.push_back({name, -sign * total, "New Ref", due, date});
             if (!isReturn)
@@ -239,8 +244,7 @@ private:
         v.ledgerEntries.insert(v.ledgerEntries.begin(), std::move(partyLine));
         if (sale && !isReturn && total >= 5000000) {
             char number[16];
-            std::snprintf(number, sizeof number, "%012lld",
-                          static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
+            std::snprintf(number, sizeof number, "%012lld", static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
             v.ewayBills.push_back({number, date, SimDate::addDays(date, 1 + _draw.below(3)), "Tax Invoice"});
             v.setField(F::VehicleNo, "MH" + std::to_string(10 + _draw.below(40)) + "AB" +
                                          std::to_string(1000 + _draw.below(9000)));
@@ -272,8 +276,7 @@ private:
         partyLine.amount = partyAmount;
         partyLine.deemedPositive = partyAmount < 0;
         partyLine.bills.back().amount = partyAmount;
-        const std::string bank =
-            _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
+        const std::string bank = _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
         if (receipt) {
             _entry(v, bank, -amount);
             v.ledgerEntries.push_back(std::move(partyLine));
