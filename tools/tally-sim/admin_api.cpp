@@ -2,6 +2,7 @@
 
 #include "master_dump.h"
 #include "master_editor.h"
+#include "open_bills.h"
 #include "sim_state.h"
 #include "voucher_dump.h"
 #include "voucher_editor.h"
@@ -132,6 +133,7 @@ void AdminApi::install(httplib::Server& server)
                 [this](const auto& request, auto& response) { _changeMaster(request, response, true); });
     server.Get("/__admin/vouchers",
                [this](const auto& request, auto& response) { _vouchers(request, response); });
+    server.Get("/__admin/bills", [this](const auto& request, auto& response) { _bills(request, response); });
     server.Post("/__admin/voucher/alter",
                 [this](const auto& request, auto& response) { _alterVoucher(request, response); });
     server.Post("/__admin/addon", [this](const auto& request, auto& response) { _addon(request, response); });
@@ -252,11 +254,53 @@ void AdminApi::_masters(const httplib::Request& request, httplib::Response& resp
     SimCompany* company = _simState.data.findCompany(*companyName);
     if (!company)
         return sendError(response, "no company named \"" + *companyName + "\"");
-    ordered_json dump = MasterDump::dump(_simState.data.books(*company), kind, todayYmd());
+    // Figures as the bridge's requests for the current financial year see
+    // them, unless the caller names another period.
+    const std::string today = todayYmd();
+    const int startYear = std::atoi(today.substr(0, 4).c_str()) - (today.substr(4, 2) < "04" ? 1 : 0);
+    const auto from = textArgument(*args, "from");
+    const auto to = textArgument(*args, "to");
+    const SimBooks& books = _simState.data.books(*company);
+    const auto period =
+        PeriodFigures::compute(books, from && !from->empty() ? *from : std::to_string(startYear) + "0401",
+                               to && !to->empty() ? *to : std::to_string(startYear + 1) + "0331");
+    if (!period)
+        return sendError(response, "from and to must be dates (YYYYMMDD)");
+    ordered_json dump = MasterDump::dump(books, kind, today, period.get());
     ordered_json result{{"company", company->name}};
     for (auto& [key, value] : dump.items())
         result[key] = std::move(value);
     sendJson(response, result);
+}
+
+void AdminApi::_bills(const httplib::Request& request, httplib::Response& response)
+{
+    const auto args = arguments(request);
+    if (!args)
+        return sendError(response, "the body is not a JSON object");
+    const auto companyName = textArgument(*args, "company");
+    if (!companyName)
+        return sendError(response, "company must be a text");
+    std::lock_guard lock(_simState.dataMutex);
+    SimCompany* company = _simState.data.findCompany(*companyName);
+    if (!company)
+        return sendError(response, "no company named \"" + *companyName + "\"");
+    // The open bills as the bridge should record them: settled ones left
+    // out, amounts in rupees with debit negative.
+    ordered_json bills = ordered_json::array();
+    for (const auto& bill : OpenBills::compute(_simState.data.books(*company))) {
+        const SimObject& d = bill.data;
+        const SimValue* balance = d.value("ClosingBalance");
+        if (!balance || balance->number == 0)
+            continue;
+        bills.push_back({{"party_ledger_name", d.text("Parent")},
+                         {"bill_name", d.text("Name")},
+                         {"bill_date", d.text("BillDate")},
+                         {"due_date", d.text("BillCreditPeriod")},
+                         {"amount", double(balance->number) / 100.0},
+                         {"bill_id", d.value("BillId") ? d.value("BillId")->number : 0}});
+    }
+    sendJson(response, {{"company", company->name}, {"bills", bills}});
 }
 
 void AdminApi::_changeMaster(const httplib::Request& request, httplib::Response& response, bool adding)

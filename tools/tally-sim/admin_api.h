@@ -26,6 +26,7 @@ private:
     void _masters(const httplib::Request& request, httplib::Response& response);
     void _changeMaster(const httplib::Request& request, httplib::Response& response, bool adding);
     void _vouchers(const httplib::Request& request, httplib::Response& response);
+    void _bills(const httplib::Request& request, httplib::Response& response);
     void _alterVoucher(const httplib::Request& request, httplib::Response& response);
     void _addon(const httplib::Request& request, httplib::Response& response);
 

@@ -4,6 +4,7 @@
 #include "sim_state.h"
 
 #include <csignal>
+#include <ctime>
 #include <iostream>
 
 int main(int argc, char* argv[])
@@ -20,9 +21,14 @@ int main(int argc, char* argv[])
         return error.empty() ? 0 : 2;
     }
 
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int currentStartYear = 1900 + local.tm_year - (local.tm_mon < 3 ? 1 : 0);
+
     SimState state;
     state.data = SimGenerator::generate(options->companies, options->vouchers, options->seed,
-                                        options->ledgers, options->items);
+                                        options->ledgers, options->items, options->years, currentStartYear);
     if (!options->dataPath.empty())
         state.data.setDataPath(options->dataPath);
 

@@ -453,7 +453,8 @@ std::string MasterDump::tableName(MasterKind kind)
     return "";
 }
 
-ordered_json MasterDump::dump(const SimBooks& books, std::optional<MasterKind> only, const std::string& today)
+ordered_json MasterDump::dump(const SimBooks& books, std::optional<MasterKind> only, const std::string& today,
+                              const PeriodFigures* period)
 {
     ordered_json result;
     result["last_alter_id"] = books.lastAlterId();
@@ -465,7 +466,8 @@ ordered_json MasterDump::dump(const SimBooks& books, std::optional<MasterKind> o
             continue;
         }
         ordered_json records = ordered_json::array();
-        for (const auto& master : books.masters(kind)) {
+        const auto* periodMasters = period ? period->masters(kind) : nullptr;
+        for (const auto& master : periodMasters ? *periodMasters : books.masters(kind)) {
             const SimObject& d = master.data;
             switch (kind) {
             case MasterKind::Group:

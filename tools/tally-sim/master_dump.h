@@ -1,5 +1,6 @@
 #pragma once
 
+#include "period_figures.h"
 #include "sim_books.h"
 
 #include <nlohmann/json.hpp>
@@ -15,9 +16,11 @@ class MasterDump
 {
 public:
     // Every kind, or only `kind`; `today` (YYYYMMDD) picks the GST
-    // details in force for stock groups.
+    // details in force for stock groups. With `period`, ledger closings and
+    // stock figures are those of that period, as the bridge's dated
+    // requests see them.
     static nlohmann::ordered_json dump(const SimBooks& books, std::optional<MasterKind> kind,
-                                       const std::string& today);
+                                       const std::string& today, const PeriodFigures* period = nullptr);
     // The key a kind's records go under ("ledgers", "stock_items"...).
     static std::string tableName(MasterKind kind);
 };

@@ -11,17 +11,18 @@ enum class RequestKind {
     InlineCollection,
     InlineReport,
     AddonReport,
+    BuiltInReport,
     CompanyNotLoaded,
     Import,
     Unknown,
     Malformed,
 };
 
-inline constexpr std::array<RequestKind, 10> allRequestKinds{
-    RequestKind::ServerCheck,      RequestKind::ListOfCompanies, RequestKind::CompaniesOnDisk,
-    RequestKind::InlineCollection, RequestKind::InlineReport,    RequestKind::AddonReport,
-    RequestKind::CompanyNotLoaded, RequestKind::Import,          RequestKind::Unknown,
-    RequestKind::Malformed};
+inline constexpr std::array<RequestKind, 11> allRequestKinds{
+    RequestKind::ServerCheck,      RequestKind::ListOfCompanies,  RequestKind::CompaniesOnDisk,
+    RequestKind::InlineCollection, RequestKind::InlineReport,     RequestKind::AddonReport,
+    RequestKind::BuiltInReport,    RequestKind::CompanyNotLoaded, RequestKind::Import,
+    RequestKind::Unknown,          RequestKind::Malformed};
 
 constexpr std::string_view requestKindName(RequestKind kind)
 {
@@ -38,6 +39,8 @@ constexpr std::string_view requestKindName(RequestKind kind)
         return "inline_report";
     case RequestKind::AddonReport:
         return "addon_report";
+    case RequestKind::BuiltInReport:
+        return "built_in_report";
     case RequestKind::CompanyNotLoaded:
         return "company_not_loaded";
     case RequestKind::Import:

@@ -2,6 +2,7 @@
 
 #include "addon_reports.h"
 #include "collection_answer.h"
+#include "financial_reports.h"
 #include "master_source.h"
 #include "report_answer.h"
 #include "sim_data.h"
@@ -33,6 +34,12 @@ std::optional<MasterSource> sourceFor(const TallyRequest& request, SimData& data
     }
     MasterSource source;
     source.books = company ? &data.books(*company) : nullptr;
+    // Balances and stock figures are TallyPrime's for the period the
+    // request sets; without one, for the whole books.
+    const auto from = request.staticVariable("SVFROMDATE");
+    const auto to = request.staticVariable("SVTODATE");
+    if (source.books && from && to)
+        source.period = PeriodFigures::compute(*source.books, *from, *to);
     source.loadedCompanies = [&data] {
         std::vector<const SimMaster*> companies;
         for (auto& candidate : data.companies()) {
@@ -66,9 +73,11 @@ std::int64_t groupAlterIdFloor(const TallyRequest& request)
 
 } // namespace
 
-SimAnswer RequestRouter::answer(std::string_view body)
+SimAnswer RequestRouter::answer(std::string_view body, bool inPieces)
 {
     SimAnswer result = _route(body);
+    if (!inPieces && result.more)
+        result.body = result.whole();
     _stats.record(result.kind);
     return result;
 }
@@ -131,15 +140,24 @@ SimAnswer RequestRouter::_exportData(const TallyRequest& request)
             return notLoaded(request);
         if (addonReport && voucherReport) {
             const auto floor = request.staticVariable("ZKFROMALTID");
-            return {RequestKind::AddonReport,
-                    VoucherReport::write(source->books, request.staticVariable("SVFROMDATE").value_or(""),
+            return VoucherReport::stream(source->books, request.staticVariable("SVFROMDATE").value_or(""),
                                          request.staticVariable("SVTODATE").value_or(""),
-                                         floor ? std::atoll(floor->c_str()) : 0)};
+                                         floor ? std::atoll(floor->c_str()) : 0);
         }
         if (addonReport)
             return {RequestKind::AddonReport,
                     AddonReports::groupReport(source->books, groupAlterIdFloor(request))};
         return {RequestKind::InlineReport, *ReportAnswer::write(request.id(), request.tdl(), *source)};
+    }
+    if (FinancialReports::isReport(request.id())) {
+        const auto source = sourceFor(request, _data);
+        if (!source)
+            return notLoaded(request);
+        if (source->books)
+            return {RequestKind::BuiltInReport,
+                    *FinancialReports::write(request.id(), *source->books,
+                                             request.staticVariable("SVFROMDATE").value_or(""),
+                                             request.staticVariable("SVTODATE").value_or(""))};
     }
     return {RequestKind::Unknown, TallyAnswers::unknownObject(false, request.id())};
 }

@@ -18,8 +18,10 @@ class RequestRouter
 public:
     RequestRouter(SimData& data, SimStats& stats) : _data(data), _stats(stats) {}
 
-    // The caller holds whatever lock guards the books.
-    SimAnswer answer(std::string_view body);
+    // The caller holds whatever lock guards the books. With inPieces a
+    // large answer may come with SimAnswer::more to send piece by piece;
+    // otherwise the body is always the whole answer.
+    SimAnswer answer(std::string_view body, bool inPieces = false);
 
 private:
     SimAnswer _route(std::string_view body);

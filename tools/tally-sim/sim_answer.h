@@ -2,6 +2,7 @@
 
 #include "request_kind.h"
 
+#include <functional>
 #include <string>
 
 // One answer of the emulated TallyPrime, before any fault spoils it. Every
@@ -10,4 +11,19 @@ struct SimAnswer
 {
     RequestKind kind = RequestKind::Unknown;
     std::string body;
+    // An answer too large to hold at once continues here: each call appends
+    // the next piece to its argument and returns false once nothing is left.
+    // Call it under the same lock as the request was answered under.
+    std::function<bool(std::string&)> more = nullptr;
+
+    // The whole answer in one text.
+    std::string whole()
+    {
+        if (more) {
+            while (more(body)) {
+            }
+            more = nullptr;
+        }
+        return std::move(body);
+    }
 };

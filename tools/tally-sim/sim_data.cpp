@@ -51,8 +51,7 @@ SimCompany* SimData::currentCompany()
 
 SimBooks& SimData::books(SimCompany& company)
 {
-    if (!company.books)
-    {
+    if (!company.books) {
         company.books = BooksGenerator::generate(company, company.booksSeed);
         VoucherGenerator::generate(*company.books, company, company.booksSeed);
     }

@@ -57,7 +57,7 @@ std::string baseName(int index, Draw& draw)
 } // namespace
 
 SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::uint32_t seed,
-                               int ledgersPerCompany, int itemsPerCompany)
+                               int ledgersPerCompany, int itemsPerCompany, int years, int currentStartYear)
 {
     Draw draw(seed);
     SimData data;
@@ -65,8 +65,13 @@ SimData SimGenerator::generate(int companyCount, int vouchersPerCompany, std::ui
     int number = 10000;
     for (int index = 0; index < companyCount; ++index) {
         SimCompany company;
-        const int startYear = 2018 + draw.below(6);
-        const int lastYear = startYear + 1 + draw.below(3);
+        // Drawn even when `years` decides, so the companies stay the same.
+        int startYear = 2018 + draw.below(6);
+        int lastYear = startYear + 1 + draw.below(3);
+        if (years > 0) {
+            startYear = currentStartYear - years + 1;
+            lastYear = currentStartYear + 1;
+        }
         company.startingFrom = std::to_string(startYear) + "0401";
         company.endingAt = std::to_string(lastYear) + "0331";
         company.number = std::to_string(number);

@@ -10,6 +10,9 @@ class SimGenerator
 {
 public:
     // Each company's masters are made from its own seed when first needed.
+    // With `years` above 0 every company's books are the `years` financial
+    // years ending with the one that starts on 1 April `currentStartYear`.
     static SimData generate(int companyCount, int vouchersPerCompany, std::uint32_t seed,
-                            int ledgersPerCompany = 60, int itemsPerCompany = 40);
+                            int ledgersPerCompany = 60, int itemsPerCompany = 40, int years = 0,
+                            int currentStartYear = 0);
 };

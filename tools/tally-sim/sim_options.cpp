@@ -47,6 +47,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.ledgers = int(value);
         else if (name == "--items" && (ok = readNumber(text, 0, 1000000, value)))
             options.items = int(value);
+        else if (name == "--years" && (ok = readNumber(text, 0, 30, value)))
+            options.years = int(value);
         else if (name == "--seed" &&
                  (ok = readNumber(text, 0, std::numeric_limits<std::uint32_t>::max(), value)))
             options.seed = std::uint32_t(value);
@@ -60,8 +62,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
 
 const char* SimOptions::usage()
 {
-    return "usage: tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--seed S]\n"
-           "                 [--data-path P]\n"
+    return "usage: tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--years "
+           "Y]\n"
+           "                 [--seed S] [--data-path P]\n"
            "  --port 0 picks a free port; defaults: 9000, 2 companies, 2000 vouchers, 60 ledgers and\n"
-           "  40 stock items per company, seed 1\n";
+           "  40 stock items per company, seed 1; --years Y gives every company the books of the Y\n"
+           "  financial years up to the current one (default: one to three years from 2018-19 on)\n";
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The emulator's command line:
-// tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--seed S] [--data-path P]
+// tally-sim [--port N] [--companies K] [--vouchers V] [--ledgers L] [--items I] [--years Y] [--seed S]
+//           [--data-path P]
 struct SimOptions
 {
     int port = 9000; // 0 picks a free port
@@ -14,6 +15,7 @@ struct SimOptions
     int vouchers = 2000; // per company
     int ledgers = 60;    // per company, the built-in and fixed ones included
     int items = 40;      // stock items per company
+    int years = 0;       // 0: each company's span is drawn; else the Y years up to the current one
     std::uint32_t seed = 1;
     std::string dataPath; // empty: TallyPrime's default data folder
 

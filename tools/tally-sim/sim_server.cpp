@@ -90,11 +90,43 @@ void SimServer::_answerRequest(const httplib::Request& request, httplib::Respons
     SimAnswer answer;
     {
         std::lock_guard lock(_state.dataMutex);
-        answer = RequestRouter(_state.data, _state.stats).answer(request.body);
+        answer = RequestRouter(_state.data, _state.stats).answer(request.body, true);
     }
     // The request counts as handled whatever the fault does to its answer:
     // an import whose answer is lost has still been posted.
-    _send(request, response, std::move(answer.body), _state.faults.take(request.body));
+    auto fault = _state.faults.take(request.body);
+    if (answer.more && (!fault || fault->kind == SimFault::Kind::Delay)) {
+        // Sent piece by piece as it is written, so that a year of a large
+        // company neither waits for nor holds its whole text. Each piece is
+        // written under the books' lock; vouchers are never added or
+        // removed once made, so the range stays valid between pieces.
+        if (fault)
+            sleepFor(fault->milliseconds);
+        auto pieces = std::make_shared<SimAnswer>(std::move(answer));
+        response.set_chunked_content_provider(
+            xmlContentType, [this, pieces](std::size_t, httplib::DataSink& sink) {
+                std::string piece = std::move(pieces->body);
+                pieces->body.clear();
+                bool more = false;
+                if (pieces->more) {
+                    std::lock_guard lock(_state.dataMutex);
+                    more = pieces->more(piece);
+                    if (!more)
+                        pieces->more = nullptr;
+                }
+                if (!piece.empty() && !sink.write(piece.data(), piece.size()))
+                    return false;
+                if (!more)
+                    sink.done();
+                return true;
+            });
+        return;
+    }
+    if (answer.more) {
+        std::lock_guard lock(_state.dataMutex);
+        answer.body = answer.whole();
+    }
+    _send(request, response, std::move(answer.body), fault);
 }
 
 void SimServer::_send(const httplib::Request& request, httplib::Response& response, std::string body,

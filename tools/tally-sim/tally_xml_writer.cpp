@@ -101,6 +101,13 @@ template <typename List> void TallyXmlWriter::_startTag(std::string_view tag, co
     _out += '>';
 }
 
+std::string TallyXmlWriter::drain()
+{
+    std::string result = std::move(_out);
+    _out.clear();
+    return result;
+}
+
 void TallyXmlWriter::_indent()
 {
     _out.append(_openTags.size(), ' ');

@@ -27,6 +27,9 @@ public:
 
     const std::string& text() const { return _out; }
     std::string take();
+    // The text so far, keeping the elements still open: for an answer sent
+    // in pieces.
+    std::string drain();
 
     static std::string escape(std::string_view text);
 

@@ -39,9 +39,42 @@ std::string TdlExpression::fieldText(std::string_view expression, const SimObjec
     return value ? SimFormat::field(*value) : std::string();
 }
 
+namespace {
+
+// Where a word such as " OR " stands outside quotes (any letter case);
+// npos when nowhere.
+std::size_t findOutsideQuotes(std::string_view text, std::string_view word)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && i + word.size() <= text.size() && sameText(text.substr(i, word.size()), word))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 bool TdlExpression::passes(std::string_view formula, const SimObject& object)
 {
+    // OR binds looser than AND, as in TDL.
+    if (const auto at = findOutsideQuotes(formula, " OR "); at != std::string_view::npos)
+        return passes(formula.substr(0, at), object) || passes(formula.substr(at + 4), object);
+    if (const auto at = findOutsideQuotes(formula, " AND "); at != std::string_view::npos)
+        return passes(formula.substr(0, at), object) && passes(formula.substr(at + 5), object);
     const std::string text = trimmed(formula);
+    if (startsWith(text, "$$IsEqual:")) {
+        const std::string_view arguments = std::string_view(text).substr(10);
+        const auto colon = findOutsideQuotes(arguments, ":");
+        if (colon == std::string_view::npos)
+            return false;
+        const auto left = _evaluate(arguments.substr(0, colon), object);
+        const auto right = _evaluate(arguments.substr(colon + 1), object);
+        return sameText(left ? SimFormat::field(*left) : std::string(),
+                        right ? SimFormat::field(*right) : std::string());
+    }
     static constexpr std::array<std::string_view, 7> operators{">=", "<=", "<>", "!=", ">", "<", "="};
     for (auto op : operators) {
         const auto at = text.find(op);

@@ -39,8 +39,8 @@ std::string VoucherEditor::alter(SimBooks& books, const std::string& guid, const
         if (kind == VoucherFields::Kind::Flag) {
             if (value.is_boolean())
                 changes.emplace_back(*index, value.get<bool>() ? "Yes" : "No");
-            else if (value.is_string() && (sameText(value.get<std::string>(), "Yes") ||
-                                           sameText(value.get<std::string>(), "No")))
+            else if (value.is_string() &&
+                     (sameText(value.get<std::string>(), "Yes") || sameText(value.get<std::string>(), "No")))
                 changes.emplace_back(*index, sameText(value.get<std::string>(), "Yes") ? "Yes" : "No");
             else
                 return "\"" + name + "\" takes true or false";

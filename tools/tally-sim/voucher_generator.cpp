@@ -1,9 +1,11 @@
 #include "voucher_generator.h"
 
+#include "period_figures.h"
 #include "sim_date.h"
 #include "sim_random.h"
 #include "voucher_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -36,18 +38,6 @@ struct OpenBill
     std::string name;
     std::int64_t amount; // as the party's line carried it
 };
-
-std::int64_t ratePaise(const std::string& rate)
-{
-    std::string digits;
-    for (char c : rate) {
-        if (c == '/')
-            break;
-        if (c != ',')
-            digits += c;
-    }
-    return std::llround(std::atof(digits.c_str()) * 100.0);
-}
 
 class Generator
 {
@@ -102,26 +92,26 @@ private:
         if (const SimValue* state = _books.company().data.value("StateName"))
             _state = state->text;
         for (auto& item : _books.masters(MasterKind::StockItem)) {
-            Item entry{&item, item.data.text("BaseUnits"), ratePaise(item.data.text("OpeningRate")), {}, 0};
+            Item entry{&item, item.data.text("BaseUnits"), PeriodFigures::costPaise(item), {}, 0};
             if (entry.unit.find(" of ") != std::string::npos)
                 entry.unit = "Box";
             const SimObject& data = item.data;
             if (const auto* details = data.list("GSTDetails"); details && !details->empty()) {
                 entry.hsn = details->back().text("HSNCode");
-                if (const auto* states = details->back().list("StatewiseDetails"); states && !states->empty()) {
+                if (const auto* states = details->back().list("StatewiseDetails");
+                    states && !states->empty()) {
                     if (const auto* rates = states->front().list("RateDetails"); rates && rates->size() > 2)
                         entry.gstRate = std::atoi((*rates)[2].text("GSTRate").c_str());
                 }
             }
-            if (entry.costPaise <= 0)
-                entry.costPaise = 10000;
             _items.push_back(std::move(entry));
         }
     }
 
     std::string _ledgerFor(const char* side, int rate) const
     {
-        const std::string name = std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
+        const std::string name =
+            std::string(side) + (rate > 0 ? " - GST " + std::to_string(rate) + "%" : " - Exempt");
         if (_books.find(MasterKind::Ledger, name))
             return name;
         return std::string(side) + " - GST 18%";
@@ -184,6 +174,32 @@ private:
     // their GST rates, the taxes, the party for the total.
     void _invoice(const std::string& type, const std::string& date, bool sale, bool isReturn)
     {
+        // Goods come in on a purchase and on a sales return.
+        const bool inward = sale == isReturn;
+        // Stock never goes below zero: an outward line takes at most the
+        // whole units on hand, and a voucher with nothing to send out
+        // becomes a purchase.
+        struct Line
+        {
+            Item* item;
+            std::int64_t quantity;
+        };
+        std::vector<Line> picked;
+        const int lines = 1 + _draw.below(3);
+        for (int l = 0; l < lines; ++l) {
+            Item& item = _items[std::size_t(_draw.below(int(_items.size())))];
+            std::int64_t quantity = _draw.between(1, 40) * (sale ? 1000 : 3000);
+            if (!inward)
+                quantity = std::min(quantity, _onHand(item) / 1000 * 1000);
+            if (quantity <= 0)
+                continue;
+            _stock[item.master] += inward ? quantity : -quantity;
+            picked.push_back({&item, quantity});
+        }
+        if (picked.empty()) {
+            _invoice("Purchase", date, false, false);
+            return;
+        }
         const Party& party = sale ? _debtors[std::size_t(_draw.below(int(_debtors.size())))]
                                   : _creditors[std::size_t(_draw.below(int(_creditors.size())))];
         SimVoucher& v = _start(type, date);
@@ -192,20 +208,16 @@ private:
         v.setField(F::View, "Invoice Voucher View");
         v.setField(F::EntryMode, "Item Invoice");
         v.setField(F::BuyerName, party.ledger->name());
-        // Goods come in on a purchase and on a sales return.
-        const bool inward = sale == isReturn;
         const std::int64_t sign = inward ? -1 : 1; // the stock and income/expense lines' side
         std::map<int, std::int64_t> taxable;
-        const int lines = 1 + _draw.below(3);
-        for (int l = 0; l < lines; ++l) {
-            Item& item = _items[std::size_t(_draw.below(int(_items.size())))];
-            const std::int64_t quantity = _draw.between(1, 40) * (sale ? 1000 : 3000);
-            const std::int64_t rate = sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
+        for (const auto& [itemPointer, quantity] : picked) {
+            const Item& item = *itemPointer;
+            const std::int64_t rate =
+                sale ? (item.costPaise * _draw.between(110, 140) / 100) : item.costPaise;
             const std::int64_t amount = quantity * rate / 1000;
-            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount, inward,
-                                          "Main Location", item.hsn, item.gstRate});
+            v.inventoryEntries.push_back({item.master->name(), item.unit, quantity, rate, sign * amount,
+                                          inward, "Main Location", item.hsn, item.gstRate});
             taxable[item.gstRate] += amount;
-            _stock[item.master] += inward ? quantity : -quantity;
         }
         std::int64_t total = 0, tax = 0;
         for (const auto& [rate, amount] : taxable) {
@@ -230,8 +242,16 @@ private:
         if (isReturn && !open.empty()) {
             partyLine.bills.push_back({open.front().name, -sign * total, "Agst Ref", "", date});
         } else {
-            const std::string name =
-                sale ? std::string(v.field(F::Number)) : "PB/" + std::to_string(_draw.between(1000, 99999));
+            // Bill names are unique per party, as TallyPrime wants them:
+            // a sale's carries its year, the numbers restarting yearly.
+            const int year = std::atoi(date.substr(0, 4).c_str()) - (date.substr(4, 2) < "04" ? 1 : 0);
+            char yearSuffix[16];
+            std::snprintf(yearSuffix, sizeof yearSuffix, "/%02d-%02d", year % 100, (year + 1) % 100);
+            // Each sales type numbers on its own, so all but Sales mark
+            // their bills.
+            const char* series = isReturn ? "CN/" : type == "Sales" ? "" : "BR/";
+            const std::string name = sale ? series + std::string(v.field(F::Number)) + yearSuffix
+                                          : "PB/" + std::to_string(10000 + v.masterId);
             const std::string due = party.creditDays > 0 ? SimDate::addDays(date, party.creditDays) : "";
             partyLine.bills.push_back({name, -sign * total, "New Ref", due, date});
             if (!isReturn)
@@ -244,7 +264,8 @@ private:
         v.ledgerEntries.insert(v.ledgerEntries.begin(), std::move(partyLine));
         if (sale && !isReturn && total >= 5000000) {
             char number[16];
-            std::snprintf(number, sizeof number, "%012lld", static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
+            std::snprintf(number, sizeof number, "%012lld",
+                          static_cast<long long>(_draw.between(100000000000LL, 999999999999LL)));
             v.ewayBills.push_back({number, date, SimDate::addDays(date, 1 + _draw.below(3)), "Tax Invoice"});
             v.setField(F::VehicleNo, "MH" + std::to_string(10 + _draw.below(40)) + "AB" +
                                          std::to_string(1000 + _draw.below(9000)));
@@ -276,7 +297,8 @@ private:
         partyLine.amount = partyAmount;
         partyLine.deemedPositive = partyAmount < 0;
         partyLine.bills.back().amount = partyAmount;
-        const std::string bank = _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
+        const std::string bank =
+            _draw.below(4) == 0 ? std::string("Cash") : _banks[std::size_t(_draw.below(int(_banks.size())))];
         if (receipt) {
             _entry(v, bank, -amount);
             v.ledgerEntries.push_back(std::move(partyLine));
@@ -342,6 +364,12 @@ private:
             _journal(date);
         else
             _contra(date);
+    }
+
+    std::int64_t _onHand(const Item& item)
+    {
+        const SimValue* opening = item.master->data.value("OpeningBalance");
+        return (opening ? opening->number : 0) + _stock[item.master];
     }
 
     void _moveClosingFigures()

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -45,7 +47,8 @@ template <typename Lines, typename Get> std::string joined(const Lines& lines, G
 std::string VoucherReport::normalisedDate(std::string_view date)
 {
     const std::string text = trimmed(date);
-    if (text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.size() == 8 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return text;
     static constexpr std::array<const char*, 12> months{"jan", "feb", "mar", "apr", "may", "jun",
                                                         "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -71,12 +74,15 @@ std::pair<std::size_t, std::size_t> VoucherReport::range(const SimBooks& books, 
     const auto& vouchers = books.vouchers();
     const std::string first = normalisedDate(from);
     const std::string last = normalisedDate(to);
-    const auto begin = first.empty() ? vouchers.begin()
-                                     : std::lower_bound(vouchers.begin(), vouchers.end(), first,
-                                                        [](const SimVoucher& v, const std::string& d) { return v.date < d; });
-    const auto end = last.empty() ? vouchers.end()
-                                  : std::upper_bound(begin, vouchers.end(), last,
-                                                     [](const std::string& d, const SimVoucher& v) { return d < v.date; });
+    const auto begin =
+        first.empty()
+            ? vouchers.begin()
+            : std::lower_bound(vouchers.begin(), vouchers.end(), first,
+                               [](const SimVoucher& v, const std::string& d) { return v.date < d; });
+    const auto end =
+        last.empty() ? vouchers.end()
+                     : std::upper_bound(begin, vouchers.end(), last,
+                                        [](const std::string& d, const SimVoucher& v) { return d < v.date; });
     return {std::size_t(begin - vouchers.begin()), std::size_t(end - vouchers.begin())};
 }
 
@@ -157,12 +163,16 @@ void VoucherReport::writeVoucher(TallyXmlWriter& xml, const SimVoucher& v)
             xml.element("STK_ITEMS", joined(inv, [](const I& e) { return e.item; }));
             xml.element("STK_RATES", joined(inv, [](const I& e) { return rateText(e.rate, e.unit); }));
             xml.element("STK_AMTS", joined(inv, [](const I& e) { return SimFormat::plainAmount(e.amount); }));
-            xml.element("STK_ACTUAL_QTY", joined(inv, [](const I& e) { return quantityText(e.quantity, e.unit); }));
-            xml.element("STK_BILLED_QTY", joined(inv, [](const I& e) { return quantityText(e.quantity, e.unit); }));
+            xml.element("STK_ACTUAL_QTY",
+                        joined(inv, [](const I& e) { return quantityText(e.quantity, e.unit); }));
+            xml.element("STK_BILLED_QTY",
+                        joined(inv, [](const I& e) { return quantityText(e.quantity, e.unit); }));
             xml.element("STK_UNIT", joined(inv, [](const I& e) { return e.unit; }));
-            xml.element("STK_POS", joined(inv, [](const I& e) { return std::string(yesNo(e.deemedPositive)); }));
+            xml.element("STK_POS",
+                        joined(inv, [](const I& e) { return std::string(yesNo(e.deemedPositive)); }));
             xml.element("STK_HSN", joined(inv, [](const I& e) { return "~" + e.hsn; }));
-            xml.element("STK_GST_RATE", joined(inv, [](const I& e) { return "~" + std::to_string(e.gstRate); }));
+            xml.element("STK_GST_RATE",
+                        joined(inv, [](const I& e) { return "~" + std::to_string(e.gstRate); }));
             xml.element("STK_GODOWN", joined(inv, [](const I& e) { return e.godown; }));
         }
     }
@@ -172,33 +182,54 @@ void VoucherReport::writeVoucher(TallyXmlWriter& xml, const SimVoucher& v)
         using B = SimVoucher::Bill;
         xml.element("BILL_NAMES", joined(bills, [](const B& b) { return b.name; }));
         xml.element("BILL_AMTS", joined(bills, [](const B& b) { return SimFormat::plainAmount(b.amount); }));
-        xml.element("BILL_DUE_DATES", joined(bills, [](const B& b) { return SimFormat::displayDate(b.dueDate); }));
+        xml.element("BILL_DUE_DATES",
+                    joined(bills, [](const B& b) { return SimFormat::displayDate(b.dueDate); }));
         xml.element("BILL_TYPES", joined(bills, [](const B& b) { return b.type; }));
         xml.element("BILL_DATES", joined(bills, [](const B& b) { return SimFormat::displayDate(b.date); }));
     }
     if (!v.ewayBills.empty()) {
         using E = SimVoucher::EwayBill;
         xml.element("EWAY_BILLS", joined(v.ewayBills, [](const E& e) { return e.number; }));
-        xml.element("EWAY_DATES", joined(v.ewayBills, [](const E& e) { return SimFormat::displayDate(e.date); }));
-        xml.element("EWAY_VALID", joined(v.ewayBills, [](const E& e) { return SimFormat::displayDate(e.validUpto); }));
+        xml.element("EWAY_DATES",
+                    joined(v.ewayBills, [](const E& e) { return SimFormat::displayDate(e.date); }));
+        xml.element("EWAY_VALID",
+                    joined(v.ewayBills, [](const E& e) { return SimFormat::displayDate(e.validUpto); }));
         xml.element("EWAY_DOCTYPE", joined(v.ewayBills, [](const E& e) { return e.documentType; }));
     }
     xml.close();
 }
 
+SimAnswer VoucherReport::stream(const SimBooks* books, std::string_view from, std::string_view to,
+                                std::int64_t fromAlterId)
+{
+    constexpr std::size_t vouchersPerPiece = 500;
+    auto xml = std::make_shared<TallyXmlWriter>();
+    xml->open("ZK_VOUCHERS");
+    SimAnswer answer{RequestKind::AddonReport, xml->drain(), {}};
+    std::size_t next = 0, last = 0;
+    if (books)
+        std::tie(next, last) = range(*books, from, to);
+    answer.more = [books, xml, next, last, fromAlterId](std::string& out) mutable {
+        for (std::size_t written = 0; next < last && written < vouchersPerPiece; ++next) {
+            const SimVoucher& voucher = books->vouchers()[next];
+            if (voucher.alterId > fromAlterId) {
+                writeVoucher(*xml, voucher);
+                ++written;
+            }
+        }
+        if (next < last) {
+            out += xml->drain();
+            return true;
+        }
+        xml->close();
+        out += xml->take();
+        return false;
+    };
+    return answer;
+}
+
 std::string VoucherReport::write(const SimBooks* books, std::string_view from, std::string_view to,
                                  std::int64_t fromAlterId)
 {
-    TallyXmlWriter xml;
-    xml.open("ZK_VOUCHERS");
-    if (books) {
-        const auto [first, last] = range(*books, from, to);
-        for (std::size_t i = first; i < last; ++i) {
-            const SimVoucher& voucher = books->vouchers()[i];
-            if (voucher.alterId > fromAlterId)
-                writeVoucher(xml, voucher);
-        }
-    }
-    xml.close();
-    return xml.take();
+    return stream(books, from, to, fromAlterId).whole();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim_answer.h"
 #include "sim_books.h"
 #include "sim_voucher.h"
 
@@ -25,6 +26,10 @@ public:
     // that end of the range open.
     static std::string write(const SimBooks* books, std::string_view from, std::string_view to,
                              std::int64_t fromAlterId);
+    // The same answer in pieces of a few hundred vouchers: a year of a large
+    // company runs to hundreds of megabytes. The books must outlive it.
+    static SimAnswer stream(const SimBooks* books, std::string_view from, std::string_view to,
+                            std::int64_t fromAlterId);
     static void writeVoucher(TallyXmlWriter& xml, const SimVoucher& voucher);
 
     // The vouchers of the range, as [first, last) indexes into books.vouchers().

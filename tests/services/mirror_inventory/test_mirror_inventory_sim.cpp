@@ -5,12 +5,12 @@
 
 #include "core/bulk_sync_buffer.h"
 #include "services/api_service.h"
-#include "services/http_client.h"
 #include "services/mirror_service.h"
 #include "services/preferences.h"
 #include "services/protected_token_store.h"
 #include "support/await_task.h"
 #include "support/cloud_fixture.h"
+#include "support/json_records.h"
 #include "support/sim_process.h"
 #include "support/temp_environment.h"
 
@@ -27,44 +27,12 @@ const char* const tables[] = {"stock_groups", "stock_items",   "godowns",
 
 QString js(const Json& value)
 {
-    return QString::fromStdString(value.dump());
+    return JsonRecords::text(value);
 }
 
 Json call(const QString& baseUrl, const QByteArray& method, const QString& path, const Json& body = Json())
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = QUrl(baseUrl + path);
-    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    request.body = body.is_null() ? QByteArray("{}") : QByteArray::fromStdString(body.dump());
-    if (method == "GET" && body.is_null())
-        request.body.clear();
-    const auto outcome = awaitTask(HttpClient::send(request), 15000);
-    if (!outcome.ok())
-        return Json();
-    return Json::parse(outcome.value->body.toStdString(), nullptr, false);
-}
-
-// Where the books' record and the mirrored one differ: every key the books
-// name must be there with the same value, in the same order.
-QString difference(const Json& expected, const Json& actual)
-{
-    QStringList keys;
-    for (auto it = actual.begin(); it != actual.end(); ++it)
-        keys << QString::fromStdString(it.key());
-    qsizetype last = -1;
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        const qsizetype at = keys.indexOf(key);
-        if (at < 0)
-            return key + " missing";
-        if (at < last)
-            return key + " out of order";
-        last = at;
-        if (actual[it.key()] != it.value())
-            return key + ": expected " + js(it.value()) + ", got " + js(actual[it.key()]);
-    }
-    return QString();
+    return JsonRecords::call(baseUrl, method, path, body);
 }
 
 } // namespace
@@ -166,7 +134,7 @@ private slots:
                 });
                 QVERIFY2(found != actual.end(),
                          qPrintable(QString(table) + " " + js(record["name"]) + " missing"));
-                const QString diff = difference(record, *found);
+                const QString diff = JsonRecords::difference(record, *found);
                 QVERIFY2(diff.isEmpty(), qPrintable(QString(table) + " " + js(record["name"]) + ": " + diff));
             }
         }
@@ -205,10 +173,18 @@ private slots:
                          QStringLiteral("Stock Items done [OK] (2 synced, checkpoint: %1)").arg(last)}));
         const Json held = _cloudCompany();
         QCOMPARE(js(held["checkpoints"]["stock_items"]), js(Json(last)));
+        // The opening the bridge sees is the current year's: the books'
+        // opening of 25 moved by the vouchers before the year.
+        double openingNow = -1;
+        const Json after = _books();
+        for (const Json& item : after["stock_items"]) {
+            if (item.value("name", "") == altered)
+                openingNow = item.value("opening_qty", 0.0);
+        }
         bool foundNew = false;
         for (const Json& item : held["tables"]["stock_items"]) {
             if (item.value("name", "") == altered)
-                QCOMPARE(js(item["opening_qty"]), js(Json(25.0)));
+                QCOMPARE(js(item["opening_qty"]), js(Json(openingNow)));
             foundNew = foundNew || item.value("name", "") == "Test Item New";
         }
         QVERIFY(foundNew);

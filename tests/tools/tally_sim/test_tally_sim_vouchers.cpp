@@ -1,3 +1,10 @@
+#include "core/bill_reader.h"
+#include "core/financial_report_reader.h"
+#include "core/financial_report_requests.h"
+#include "core/inventory_requests.h"
+#include "core/outstanding_reader.h"
+#include "core/outstanding_requests.h"
+#include "core/stock_snapshot_reader.h"
 #include "core/voucher_answer_scanner.h"
 #include "core/voucher_reader.h"
 #include "core/voucher_requests.h"
@@ -143,8 +150,8 @@ private slots:
             eway += !record["eway_bills"].empty();
             ++byType[record["voucher_type"]];
         }
-        for (const char* type : {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra", "Credit Note",
-                                 "Debit Note", "Sales - Branch"})
+        for (const char* type : {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra",
+                                 "Credit Note", "Debit Note", "Sales - Branch"})
             types += byType[type] > 0;
         QVERIFY(nestedBills > 0);
         QVERIFY(flatGst > 0);
@@ -190,6 +197,200 @@ private slots:
         QCOMPARE(closing, 0);
     }
 
+    // The bridge's stock item request for each year answers opening figures
+    // as at its first day and closing ones as at its last, moved by the
+    // vouchers: one year closes where the next opens, the first opens where
+    // the books do, the last closes where the item's closing figures are.
+    void stockFiguresPerYear()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        std::map<std::string, std::map<std::string, std::int64_t>> movedByYear; // item → year start → qty
+        for (const auto& voucher : sim.vouchers()) {
+            const std::string year =
+                (voucher.date.substr(4, 2) < "04" ? std::to_string(std::stoi(voucher.date.substr(0, 4)) - 1)
+                                                  : voucher.date.substr(0, 4));
+            for (const auto& entry : voucher.inventoryEntries)
+                movedByYear[entry.item][year] += entry.deemedPositive ? entry.quantity : -entry.quantity;
+        }
+        std::map<QString, StockSnapshot> previous;
+        const int firstYear = std::stoi(company.startingFrom.substr(0, 4));
+        const int lastYear = std::stoi(company.endingAt.substr(0, 4)) - 1;
+        int moving = 0;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            const QString from = QString::number(year) + "0401";
+            const QString to = QString::number(year + 1) + "0331";
+            const std::string answer =
+                RequestRouter(data, stats)
+                    .answer(InventoryRequests::stockItemCollection(q(company.name), from, to).toStdString())
+                    .body;
+            const auto read = StockSnapshotReader::read(q(answer));
+            QVERIFY(!read.snapshots.empty());
+            for (const auto& [name, snapshot] : read.snapshots) {
+                const SimMaster* item = sim.find(MasterKind::StockItem, name.toStdString());
+                QVERIFY(item);
+                const double moved = movedByYear[item->name()][std::to_string(year)] / 1000.0;
+                QCOMPARE(snapshot.cQty - snapshot.oQty, moved);
+                moving += moved != 0;
+                if (year == firstYear)
+                    QCOMPARE(snapshot.oQty, item->data.value("OpeningBalance")->number / 1000.0);
+                else if (previous.count(name))
+                    QCOMPARE(snapshot.oQty, previous[name].cQty);
+                if (year == lastYear) {
+                    QCOMPARE(snapshot.cQty, item->data.value("ClosingBalance")->number / 1000.0);
+                    QCOMPARE(snapshot.cVal, std::abs(item->data.value("ClosingValue")->number / 100.0) *
+                                                (snapshot.cQty < 0 ? -1 : 1));
+                }
+                previous[name] = snapshot;
+            }
+        }
+        QVERIFY(moving > 0);
+    }
+
+    // The outstandings request keeps the ledgers directly under the debtor
+    // and creditor groups (not those of their sub-groups), with closing
+    // balances as the vouchers left them.
+    void outstandingsOfDirectParties()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        const std::string answer =
+            RequestRouter(data, stats)
+                .answer(OutstandingRequests::ledgerOutstandings(q(company.name), "20210401", "20261215")
+                            .toStdString())
+                .body;
+        std::map<std::string, double> expected;
+        int underSubGroups = 0;
+        for (const auto& ledger : sim.masters(MasterKind::Ledger)) {
+            const std::string parent = ledger.parent();
+            const std::int64_t closing = ledger.data.value("ClosingBalance")->number;
+            if ((parent == "Sundry Debtors" || parent == "Sundry Creditors") && closing != 0)
+                expected[ledger.name()] = closing / 100.0;
+            underSubGroups += parent == "Debtors - North Zone" || parent == "Creditors - Local";
+        }
+        QVERIFY(underSubGroups > 0);
+        std::map<std::string, double> got;
+        for (const auto& record : OutstandingReader::read(q(answer), "20261215")) {
+            const auto json = ordered_json::parse(record);
+            got[json["ledger_name"]] = json["balance"];
+        }
+        QVERIFY(!got.empty());
+        QCOMPARE(got, expected);
+    }
+
+    // The open bills report lists every bill reference of the party lines
+    // whose references do not settle it, signed debit negative, with the
+    // New Ref's date and due date.
+    void openBills()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        struct Expected
+        {
+            std::int64_t balance = 0;
+            std::string date, due;
+        };
+        std::map<std::pair<std::string, std::string>, Expected> expected;
+        for (const auto& voucher : sim.vouchers()) {
+            for (const auto& entry : voucher.ledgerEntries) {
+                for (const auto& bill : entry.bills) {
+                    if (bill.type == "On Account")
+                        continue;
+                    auto& e = expected[{entry.ledger, bill.name}];
+                    e.balance += bill.amount;
+                    if (bill.type == "New Ref") {
+                        e.date = bill.date;
+                        e.due = bill.dueDate;
+                    }
+                }
+            }
+        }
+        std::erase_if(expected, [](const auto& item) { return item.second.balance == 0; });
+        SimStats stats;
+        const std::string answer = RequestRouter(data, stats)
+                                       .answer(OutstandingRequests::openBills(q(company.name)).toStdString())
+                                       .body;
+        const auto read = BillReader::read(q(answer));
+        QVERIFY(read.hasContainer);
+        QCOMPARE(read.records.size(), expected.size());
+        for (const auto& text : read.records) {
+            const auto record = ordered_json::parse(text);
+            const auto found = expected.find({record["party_ledger_name"], record["bill_name"]});
+            QVERIFY2(found != expected.end(), text.c_str());
+            QCOMPARE(record["amount"].get<double>(), found->second.balance / 100.0);
+            QVERIFY2(record["due_date"] == found->second.due, text.c_str());
+            if (!found->second.date.empty())
+                QCOMPARE(q(record["bill_date"]), q(found->second.date));
+        }
+    }
+
+    // TallyPrime's three reports for each year, read as the bridge reads
+    // them: the trial balance balances and shows each ledger's closing
+    // balance as at the year's end; the Profit and Loss has income and
+    // expenses; the Balance Sheet nests ledgers under groups.
+    void financialReportsPerYear()
+    {
+        SimData data = books();
+        SimCompany& company = *data.currentCompany();
+        SimBooks& sim = data.books(company);
+        SimStats stats;
+        const int firstYear = std::stoi(company.startingFrom.substr(0, 4));
+        const int lastYear = std::stoi(company.endingAt.substr(0, 4)) - 1;
+        for (int year = firstYear; year <= lastYear; ++year) {
+            const QString from = QString::number(year) + "0401";
+            const QString to = QString::number(year + 1) + "0331";
+            auto ask = [&](const QString& report) {
+                return q(RequestRouter(data, stats)
+                             .answer(FinancialReportRequests::nativeFinancialReport(q(company.name), from, to,
+                                                                                    report)
+                                         .toStdString())
+                             .body);
+            };
+            const auto tb = FinancialReportReader::parseTbRows(ask(FinancialReportRequests::trialBalance));
+            QVERIFY(tb.size() > std::size_t(sim.masters(MasterKind::Ledger).size() / 2));
+            double debit = 0, credit = 0;
+            for (const auto& row : tb) {
+                debit += row.debit;
+                credit += row.credit;
+            }
+            QVERIFY(debit > 0);
+            QCOMPARE(std::llround(debit * 100), std::llround(credit * 100));
+            // A ledger's row: its closing balance as at the year's end.
+            const std::string cash = "Cash";
+            std::int64_t expected = sim.find(MasterKind::Ledger, cash)->data.value("OpeningBalance")->number;
+            for (const auto& voucher : sim.vouchers()) {
+                if (q(voucher.date) > to)
+                    break;
+                for (const auto& entry : voucher.ledgerEntries)
+                    expected += entry.ledger == cash ? entry.amount : 0;
+            }
+            bool seen = false;
+            for (const auto& row : tb) {
+                if (row.name == q(cash)) {
+                    seen = true;
+                    QCOMPARE(std::llround((row.credit - row.debit) * 100), expected);
+                }
+            }
+            QVERIFY(seen);
+
+            const auto pl = FinancialReportReader::parsePlRows(ask(FinancialReportRequests::profitAndLoss));
+            bool income = false, expense = false;
+            for (const auto& row : pl) {
+                income |= row.amount > 0;
+                expense |= row.amount < 0;
+            }
+            QVERIFY(income && expense);
+            const auto bs = FinancialReportReader::buildNested(
+                FinancialReportReader::parseBsRows(ask(FinancialReportRequests::balanceSheet)), true);
+            QVERIFY(bs.size() >= 4);
+        }
+    }
+
     // An altered voucher takes the next AlterID and is the one thing an
     // incremental read above the old last AlterID finds.
     void alteredVoucherIsReadAgain()
@@ -201,10 +402,12 @@ private slots:
         const SimVoucher& target = sim.vouchers()[sim.vouchers().size() / 3];
         const std::string guid(target.field(VoucherFields::Guid));
         std::int64_t alterId = 0;
-        QCOMPARE(q(VoucherEditor::alter(sim, guid, {{"narration", "Corrected"}, {"is_cancelled", true}}, &alterId)),
+        QCOMPARE(q(VoucherEditor::alter(sim, guid, {{"narration", "Corrected"}, {"is_cancelled", true}},
+                                        &alterId)),
                  QString());
         QCOMPARE(alterId, before + 1);
-        const Read read = readVouchers(data, company.name, q(company.startingFrom), q(company.endingAt), before);
+        const Read read =
+            readVouchers(data, company.name, q(company.startingFrom), q(company.endingAt), before);
         QCOMPARE(read.records.size(), std::size_t(1));
         QCOMPARE(q(read.records[0]["tally_guid"]), q(guid));
         QCOMPARE(q(read.records[0]["narration"]), QStringLiteral("Corrected"));
@@ -216,11 +419,16 @@ private slots:
     {
         QTest::addColumn<QString>("guid");
         QTest::addColumn<QString>("fields");
-        QTest::newRow("unknown voucher") << "no-such-guid" << R"({"narration":"x"})";
-        QTest::newRow("date") << "" << R"({"voucher_date":"20200101"})";
-        QTest::newRow("GUID") << "" << R"({"GUID":"x"})";
-        QTest::newRow("unknown field") << "" << R"({"colour":"red"})";
-        QTest::newRow("flag as number") << "" << R"({"is_optional":1})";
+        QTest::newRow("unknown voucher") << "no-such-guid"
+                                         << R"({"narration":"x"})";
+        QTest::newRow("date") << ""
+                              << R"({"voucher_date":"20200101"})";
+        QTest::newRow("GUID") << ""
+                              << R"({"GUID":"x"})";
+        QTest::newRow("unknown field") << ""
+                                       << R"({"colour":"red"})";
+        QTest::newRow("flag as number") << ""
+                                        << R"({"is_optional":1})";
     }
     void alterRefusals()
     {
@@ -228,8 +436,9 @@ private slots:
         QFETCH(QString, fields);
         SimData data = books();
         SimBooks& sim = data.books(*data.currentCompany());
-        const std::string target =
-            guid.isEmpty() ? std::string(sim.vouchers().front().field(VoucherFields::Guid)) : guid.toStdString();
+        const std::string target = guid.isEmpty()
+                                       ? std::string(sim.vouchers().front().field(VoucherFields::Guid))
+                                       : guid.toStdString();
         const qint64 before = sim.lastAlterId();
         QVERIFY(!VoucherEditor::alter(sim, target, nlohmann::json::parse(fields.toStdString())).empty());
         QCOMPARE(sim.lastAlterId(), before);
