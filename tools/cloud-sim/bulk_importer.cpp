@@ -7,6 +7,8 @@
 #include "sim_clock.h"
 #include "sqlite_transaction.h"
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -78,8 +80,10 @@ public:
 
 } // namespace
 
-BulkImporter::BulkImporter(std::string databasePath, SessionTokens& tokens, std::uint64_t maxDocumentBytes)
-    : _databasePath(std::move(databasePath)), _tokens(tokens), _maxDocumentBytes(maxDocumentBytes)
+BulkImporter::BulkImporter(std::string databasePath, SessionTokens& tokens, std::uint64_t maxDocumentBytes,
+                           std::string keepFile)
+    : _databasePath(std::move(databasePath)), _tokens(tokens), _maxDocumentBytes(maxDocumentBytes),
+      _keepFile(std::move(keepFile))
 {
 }
 
@@ -189,6 +193,12 @@ void BulkImporter::_import(const httplib::Request& req, httplib::Response& res, 
     bool sniffed = false;
     bool gzip = encoding == "gzip";
     std::uint64_t plainBytes = 0;
+    // Written beside the target and renamed at the end, so the file always
+    // holds one whole body.
+    const std::string keepPart = _keepFile + ".part";
+    std::ofstream kept;
+    if (!_keepFile.empty())
+        kept.open(keepPart, std::ios::binary | std::ios::trunc);
     const auto forward = [&](const char* data, size_t size) {
         if (consumerGone)
             return;
@@ -202,6 +212,8 @@ void BulkImporter::_import(const httplib::Request& req, httplib::Response& res, 
     // The body is always read to its end so that the answer reaches the
     // client instead of a reset connection.
     const bool received = reader([&](const char* data, size_t size) {
+        if (kept.is_open())
+            kept.write(data, std::streamsize(size));
         if (!sniffed && size > 0) {
             sniffed = true;
             gzip = gzip || (size >= 2 && static_cast<unsigned char>(data[0]) == 0x1f &&
@@ -218,6 +230,11 @@ void BulkImporter::_import(const httplib::Request& req, httplib::Response& res, 
     if (!consumerGone && !staging.empty())
         pipe.push(std::move(staging));
     pipe.close();
+    if (kept.is_open()) {
+        kept.close();
+        std::error_code ignored;
+        std::filesystem::rename(keepPart, _keepFile, ignored);
+    }
     const bool tooLarge = inflater.status() == GzipInflater::Status::TooLarge || plainBytes > _maxDocumentBytes;
     const bool corrupt = gzip && !tooLarge && !inflater.complete();
     if (tooLarge || corrupt || !received)

@@ -15,7 +15,10 @@
 class BulkImporter
 {
 public:
-    BulkImporter(std::string databasePath, SessionTokens& tokens, std::uint64_t maxDocumentBytes);
+    // keepFile, when not empty, receives each import's body as it came over
+    // the wire (benchmarks measure compression against the same payload).
+    BulkImporter(std::string databasePath, SessionTokens& tokens, std::uint64_t maxDocumentBytes,
+                 std::string keepFile = {});
 
     void install(httplib::Server& server);
 
@@ -29,4 +32,5 @@ private:
     std::string _databasePath;
     SessionTokens& _tokens;
     std::uint64_t _maxDocumentBytes;
+    std::string _keepFile;
 };

@@ -32,7 +32,7 @@ CloudServer::CloudServer(const SimOptions& options)
                                               options.realtimeTokenTtl, options.refreshGrace);
     _auth = std::make_unique<AuthHandlers>(_store, *_tokens, _otpCode, !options.allowMultipleBridges);
     _sync = std::make_unique<SyncHandlers>(_store, *_tokens);
-    _bulk = std::make_unique<BulkImporter>(options.db, *_tokens, options.maxBulkBytes);
+    _bulk = std::make_unique<BulkImporter>(options.db, *_tokens, options.maxBulkBytes, options.keepBulkFile);
     _relay = std::make_unique<RelayHandlers>(_store, *_tokens, _hub, options.sseKeepAlive);
     _realtime = std::make_unique<RealtimeHandlers>(_store, *_tokens, _hub, options.realtimePing);
     _admin = std::make_unique<AdminHandlers>(_store, _hub, _faults, _requests);

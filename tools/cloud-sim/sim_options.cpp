@@ -66,6 +66,8 @@ SimOptions SimOptions::parse(const std::vector<std::string>& arguments)
             options.jwtKeyFile = value();
         else if (flag == "--max-bulk-bytes")
             options.maxBulkBytes = std::uint64_t(toInteger(flag, value()));
+        else if (flag == "--keep-bulk")
+            options.keepBulkFile = value();
         else if (flag == "--sse-keepalive")
             options.sseKeepAlive = int(toInteger(flag, value()));
         else if (flag == "--realtime-ping")
@@ -122,8 +124,8 @@ std::string SimOptions::usage()
 {
     return R"(Usage:
   cloud-sim [serve] --db FILE [--port N] [--otp CODE] [--token-ttl S] [--realtime-token-ttl S]
-            [--refresh-grace S] [--jwt-key-file FILE] [--max-bulk-bytes N] [--sse-keepalive S]
-            [--realtime-ping S] [--allow-multiple-bridges] [--realtime-disabled] [--no-seed]
+            [--refresh-grace S] [--jwt-key-file FILE] [--max-bulk-bytes N] [--keep-bulk FILE]
+            [--sse-keepalive S] [--realtime-ping S] [--allow-multiple-bridges] [--realtime-disabled] [--no-seed]
   cloud-sim add-account --db FILE --phone P --account-id ID [--name NAME] [--email E]
   cloud-sim enqueue --db FILE --account ID --company NAME [--type T] [--label L] [--command C] [--xml FILE]
   cloud-sim dump --db FILE [--account ID]

@@ -26,6 +26,7 @@ public:
     std::int64_t refreshGrace = 0;
     std::string jwtKeyFile;
     std::uint64_t maxBulkBytes = 2ULL << 30;
+    std::string keepBulkFile;
     int sseKeepAlive = 15;
     int realtimePing = 25;
     bool allowMultipleBridges = false;
