@@ -77,6 +77,7 @@ struct Answer
 {
     std::string label;
     std::string bytes;
+    double fetchSeconds = 0;
     double coldSeconds = 0;
     double warmSeconds = 0;
 };
@@ -155,7 +156,9 @@ std::vector<Answer> fetchAnswers(httplib::Client& tally, const QString& company)
 {
     std::vector<Answer> answers;
     const auto add = [&](std::string label, const QString& request) {
-        answers.push_back(Answer{std::move(label), fetch(tally, request)});
+        const auto start = SteadyClock::now();
+        std::string bytes = fetch(tally, request);
+        answers.push_back(Answer{std::move(label), std::move(bytes), secondsSince(start)});
     };
 
     add("company info", CompanyInfoRequests::companyInfo(company));
@@ -308,7 +311,7 @@ int run(const Options& options)
 
     const auto fetchStart = SteadyClock::now();
     std::vector<Answer> answers = fetchAnswers(tally, QString::fromStdString(options.company));
-    std::printf("fetched %zu answers in %.2f s (not counted)\n", answers.size(), secondsSince(fetchStart));
+    std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(), secondsSince(fetchStart));
 
     timeParses(answers);
     std::size_t totalBytes = 0;
@@ -317,6 +320,7 @@ int run(const Options& options)
     double coldSeconds = 0;
     double warmSeconds = 0;
     double smallSeconds = 0;
+    double smallFetchSeconds = 0;
     const Answer* largest = &answers.front();
     for (const Answer& answer : answers) {
         totalBytes += answer.bytes.size();
@@ -325,18 +329,21 @@ int run(const Options& options)
         if (answer.bytes.size() > largest->bytes.size())
             largest = &answer;
         if (answer.bytes.size() >= listedAnswerBytes) {
-            std::printf("  %-32s %9.1f MiB  parse %.3f s warm, %.3f s cold (%.0f MB/s warm)\n",
+            std::printf("  %-28s %7.1f MiB  parse %.3f s warm, %.3f s cold (%.0f MB/s warm); fetch %.2f s\n",
                         answer.label.c_str(), mib(double(answer.bytes.size())), answer.warmSeconds,
-                        answer.coldSeconds, double(answer.bytes.size()) / 1e6 / answer.warmSeconds);
+                        answer.coldSeconds, double(answer.bytes.size()) / 1e6 / answer.warmSeconds,
+                        answer.fetchSeconds);
         } else {
             smallBytes += answer.bytes.size();
             smallSeconds += answer.warmSeconds;
+            smallFetchSeconds += answer.fetchSeconds;
             ++smallCount;
         }
     }
     if (smallCount > 0)
-        std::printf("  %zu smaller answers %15.2f MiB  parse %.3f s warm\n", smallCount, mib(double(smallBytes)),
-                    smallSeconds);
+        std::printf("  %-28s %7.1f MiB  parse %.3f s warm; fetch %.2f s\n",
+                    (std::to_string(smallCount) + " smaller answers").c_str(), mib(double(smallBytes)), smallSeconds,
+                    smallFetchSeconds);
     std::printf("answers: %.1f MiB in all, largest %s %.1f MiB (%zu bytes); parse %.2f s warm, %.2f s cold\n",
                 mib(double(totalBytes)), largest->label.c_str(), mib(double(largest->bytes.size())),
                 largest->bytes.size(), warmSeconds, coldSeconds);
