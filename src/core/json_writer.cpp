@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -22,16 +24,42 @@ constexpr std::array<bool, 256> makeSpecialTable()
 }
 constexpr std::array<bool, 256> special = makeSpecialTable();
 
+// Whether any of the eight bytes at p is special (word-at-a-time test; a
+// false alarm only sends the word to the byte loop).
+bool hasSpecialByte(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t controlOrHigh = ((word - ones * 0x20) | word) & highs;
+    return (controlOrHigh | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
+}
+
 void appendEscape(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
+    case '"':
+        out += "\\\"";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    case '\b':
+        out += "\\b";
+        return;
+    case '\f':
+        out += "\\f";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
     default: {
         static constexpr char hex[] = "0123456789abcdef";
         const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
@@ -63,8 +91,8 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
         return 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !isContinuation(at(i + 1)) || !isContinuation(at(i + 2))
-            || !isContinuation(at(i + 3)))
+        if (left < 4 || !isContinuation(at(i + 1)) || !isContinuation(at(i + 2)) ||
+            !isContinuation(at(i + 3)))
             return 0;
         if (lead == 0xF0 && at(i + 1) < 0x90)
             return 0; // overlong
@@ -206,6 +234,11 @@ void JsonWriter::appendString(std::string& out, std::string_view utf8)
     std::size_t runStart = 0;
     std::size_t i = 0;
     while (i < utf8.size()) {
+        // Eight plain bytes at a time: most of a payload needs no escape.
+        if (i + 8 <= utf8.size() && !hasSpecialByte(utf8.data() + i)) {
+            i += 8;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (!special[c]) {
             ++i;
@@ -242,7 +275,8 @@ void JsonWriter::appendString(std::string& out, const QString& text)
                 appendEscape(out, static_cast<unsigned char>(c));
             else
                 out.push_back(char(c));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                   QChar::isLowSurrogate(chars[i + 1].unicode())) {
             appendUtf8(out, QChar::surrogateToUcs4(c, chars[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(c)) {

@@ -19,6 +19,17 @@ std::size_t hashName(std::string_view name)
     return hash;
 }
 
+// name == other, without measuring other first.
+bool sameName(std::string_view name, const char* other)
+{
+    for (const char c : name) {
+        if (*other != c)
+            return false;
+        ++other;
+    }
+    return *other == '\0';
+}
+
 bool isText(pugi::xml_node node)
 {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
@@ -48,8 +59,7 @@ std::string asciiCase(std::string_view text, bool upper)
 
 } // namespace
 
-XmlElementReader::XmlElementReader(pugi::xml_node element, TagForms forms)
-    : _element(element), _forms(forms)
+XmlElementReader::XmlElementReader(pugi::xml_node element, TagForms forms) : _element(element), _forms(forms)
 {
 }
 
@@ -89,7 +99,7 @@ pugi::xml_node XmlElementReader::_find(std::string_view name) const
         _buildIndex();
     if (_index.empty()) {
         for (pugi::xml_node child = _element.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element && name == child.name())
+            if (child.type() == pugi::node_element && sameName(name, child.name()))
                 return child;
         }
         return {};
@@ -109,11 +119,21 @@ pugi::xml_node XmlElementReader::child(std::string_view tag) const
 {
     if (pugi::xml_node found = _find(tag))
         return found;
-    if (_forms == TagForms::ExactThenLowerThenUpper) {
+    if (_forms == TagForms::Exact)
+        return {};
+    // A spelling that equals one already tried is not looked up again:
+    // most tags of an answer are asked for in the case they are written in,
+    // and most misses are fields an answer leaves out.
+    bool hasLower = false, hasUpper = false;
+    for (const char c : tag) {
+        hasLower = hasLower || (c >= 'a' && c <= 'z');
+        hasUpper = hasUpper || (c >= 'A' && c <= 'Z');
+    }
+    if (_forms == TagForms::ExactThenLowerThenUpper && hasUpper) {
         if (pugi::xml_node found = _find(asciiCase(tag, false)))
             return found;
     }
-    if (_forms != TagForms::Exact)
+    if (hasLower)
         return _find(asciiCase(tag, true));
     return {};
 }

@@ -99,7 +99,10 @@ void TestJsonWriter::strings_data()
     QTest::newRow("nul") << QByteArray("a\0b", 3) << QByteArray(R"("a\u0000b")");
     QTest::newRow("slash and delete as they are") << QByteArray("a/b\x7f") << QByteArray("\"a/b\x7f\"");
     QTest::newRow("non-ASCII as UTF-8") << QByteArray("₹ Café 😀") << QByteArray("\"₹ Café 😀\"");
-    QTest::newRow("stray byte replaced") << QByteArray("a\xff" "b") << QByteArray("\"a\xEF\xBF\xBD" "b\"");
+    QTest::newRow("stray byte replaced") << QByteArray("a\xff"
+                                                       "b")
+                                         << QByteArray("\"a\xEF\xBF\xBD"
+                                                       "b\"");
     QTest::newRow("cut sequence replaced") << QByteArray("a\xC3") << QByteArray("\"a\xEF\xBF\xBD\"");
     QTest::newRow("encoded surrogate replaced")
         << QByteArray("\xED\xA0\x80") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
@@ -108,6 +111,19 @@ void TestJsonWriter::strings_data()
         << QByteArray("\xF4\x90\x80\x80")
         << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
     QTest::newRow("empty") << QByteArray("") << QByteArray("\"\"");
+    // Long plain runs are copied eight bytes at a time: a special byte in
+    // any lane of a word, or in the tail, must still be seen.
+    QTest::newRow("control at the end of a word")
+        << QByteArray("abcdefg\x01hijklmnop") << QByteArray(R"("abcdefg\u0001hijklmnop")");
+    QTest::newRow("quote in the second word")
+        << QByteArray("abcdefghij\"klmnopq") << QByteArray(R"("abcdefghij\"klmnopq")");
+    QTest::newRow("backslash in the tail")
+        << QByteArray("abcdefghijklmnopq\\") << QByteArray(R"("abcdefghijklmnopq\\")");
+    QTest::newRow("controls after high bytes") << QByteArray("₹₹₹₹\x1f\x7f"
+                                                             " abcdefgh\x02")
+                                               << QByteArray("\"₹₹₹₹\\u001f\x7f abcdefgh\\u0002\"");
+    QTest::newRow("stray byte mid-word")
+        << QByteArray("abcdefghijk\xffmnop") << QByteArray("\"abcdefghijk\xEF\xBF\xBDmnop\"");
 }
 
 void TestJsonWriter::strings()
@@ -170,8 +186,9 @@ void TestJsonWriter::doubles()
 void TestJsonWriter::doublesReadBackExactly_data()
 {
     QTest::addColumn<double>("number");
-    const double values[] = {0.1, 0.2 + 0.1, 1e-300, 5e-324, 1.7976931348623157e308, -2.5e-5,
-                             123456.78, 999999999999.99, 1e15 + 0.3, 4.35, 12.50};
+    const double values[] = {0.1,     0.2 + 0.1, 1e-300,          5e-324,     1.7976931348623157e308,
+                             -2.5e-5, 123456.78, 999999999999.99, 1e15 + 0.3, 4.35,
+                             12.50};
     int i = 0;
     for (const double value : values)
         QTest::addRow("%d: %.17g", i++, value) << value;
