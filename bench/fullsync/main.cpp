@@ -21,7 +21,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <httplib.h>
@@ -189,11 +188,13 @@ std::vector<Answer> fetchAnswers(httplib::Client& tally, const QString& company)
     for (const FyRange& range : ranges)
         add("vouchers " + range.label.toStdString(),
             VoucherRequests::voucherCollection(company, range.from, std::nullopt, range.to));
-    add("outstandings", OutstandingRequests::ledgerOutstandings(company, FinancialYear::_currentFyFrom(), today));
+    add("outstandings",
+        OutstandingRequests::ledgerOutstandings(company, FinancialYear::_currentFyFrom(), today));
     add("open bills", OutstandingRequests::openBills(company));
     for (const FyRange& range : ranges) {
-        for (const QString& report : {FinancialReportRequests::balanceSheet, FinancialReportRequests::profitAndLoss,
-                                      FinancialReportRequests::trialBalance})
+        for (const QString& report :
+             {FinancialReportRequests::balanceSheet, FinancialReportRequests::profitAndLoss,
+              FinancialReportRequests::trialBalance})
             add(report.toStdString() + " " + range.label.toStdString(),
                 FinancialReportRequests::nativeFinancialReport(company, range.from, range.to, report));
     }
@@ -208,7 +209,8 @@ void timeParses(std::vector<Answer>& answers)
         for (Answer& answer : answers) {
             pugi::xml_document document;
             const auto start = SteadyClock::now();
-            const pugi::xml_parse_result result = document.load_buffer(answer.bytes.data(), answer.bytes.size());
+            const pugi::xml_parse_result result =
+                document.load_buffer(answer.bytes.data(), answer.bytes.size());
             const double seconds = secondsSince(start);
             if (pass == 0) {
                 answer.coldSeconds = seconds;
@@ -311,7 +313,8 @@ int run(const Options& options)
 
     const auto fetchStart = SteadyClock::now();
     std::vector<Answer> answers = fetchAnswers(tally, QString::fromStdString(options.company));
-    std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(), secondsSince(fetchStart));
+    std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(),
+                secondsSince(fetchStart));
 
     timeParses(answers);
     std::size_t totalBytes = 0;
@@ -342,8 +345,8 @@ int run(const Options& options)
     }
     if (smallCount > 0)
         std::printf("  %-28s %7.1f MiB  parse %.3f s warm; fetch %.2f s\n",
-                    (std::to_string(smallCount) + " smaller answers").c_str(), mib(double(smallBytes)), smallSeconds,
-                    smallFetchSeconds);
+                    (std::to_string(smallCount) + " smaller answers").c_str(), mib(double(smallBytes)),
+                    smallSeconds, smallFetchSeconds);
     std::printf("answers: %.1f MiB in all, largest %s %.1f MiB (%zu bytes); parse %.2f s warm, %.2f s cold\n",
                 mib(double(totalBytes)), largest->label.c_str(), mib(double(largest->bytes.size())),
                 largest->bytes.size(), warmSeconds, coldSeconds);
@@ -354,8 +357,8 @@ int run(const Options& options)
     const GzipFigures gzip = timeGzip(options.bulkFile);
     std::printf("payload: %.1f MiB plain; received %.1f MiB gzipped; libdeflate level 6: %.1f MiB in %.2f s "
                 "(%.2f s CPU, %.0f MB/s)\n",
-                mib(double(gzip.plain)), mib(double(gzip.received)), mib(double(gzip.compressed)), gzip.seconds,
-                gzip.cpuSeconds, double(gzip.plain) / 1e6 / gzip.seconds);
+                mib(double(gzip.plain)), mib(double(gzip.received)), mib(double(gzip.compressed)),
+                gzip.seconds, gzip.cpuSeconds, double(gzip.plain) / 1e6 / gzip.seconds);
 
     const double limit = warmSeconds + gzip.seconds;
     const double memoryTarget = 1.5 * double(largestBytes) + 64.0 * mebibyte;
@@ -364,11 +367,12 @@ int run(const Options& options)
         std::printf("vouchers %ld over %d years: bridge wall %.2f s, CPU %.2f s, peak RSS %.0f MiB\n",
                     options.vouchers, options.years, *options.wall, *options.cpu, *options.rssKib / 1024.0);
     }
-    std::printf("limit: parse %.2f s (answers %.1f MiB, largest %.1f MiB) + gzip %.2f s = %.2f s", warmSeconds,
-                mib(double(totalBytes)), mib(double(largestBytes)), gzip.seconds, limit);
+    std::printf("limit: parse %.2f s (answers %.1f MiB, largest %.1f MiB) + gzip %.2f s = %.2f s",
+                warmSeconds, mib(double(totalBytes)), mib(double(largestBytes)), gzip.seconds, limit);
     if (options.wall)
         std::printf(" → wall/limit %.2f (target ≤ 1.5)", *options.wall / limit);
-    std::printf("\nmemory target 1.5 × %.1f MiB + 64 MiB = %.1f MiB", mib(double(largestBytes)), mib(memoryTarget));
+    std::printf("\nmemory target 1.5 × %.1f MiB + 64 MiB = %.1f MiB", mib(double(largestBytes)),
+                mib(memoryTarget));
     if (options.rssKib)
         std::printf(" → peak/target %.2f (target ≤ 1)", *options.rssKib * 1024.0 / memoryTarget);
     std::printf("\n");
