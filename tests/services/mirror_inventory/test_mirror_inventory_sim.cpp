@@ -1,24 +1,15 @@
 // The inventory masters, voucher types and GST registrations of an emulated
 // TallyPrime company, mirrored into the emulated cloud: what arrives must be
 // what the books say, and an alteration in the books must travel by itself.
-#include "support/fake_secret_protector.h"
-
 #include "core/bulk_sync_buffer.h"
 #include "services/api_service.h"
-#include "services/mirror_service.h"
-#include "services/preferences.h"
-#include "services/protected_token_store.h"
 #include "support/await_task.h"
-#include "support/cloud_fixture.h"
-#include "support/json_records.h"
-#include "support/sim_process.h"
-#include "support/temp_environment.h"
+#include "support/mirror_sim_fixture.h"
 
 #include <QTest>
-#include <QUrlQuery>
 #include <memory>
 
-using Json = ApiService::Json;
+using Json = MirrorSimFixture::Json;
 
 namespace {
 
@@ -30,44 +21,18 @@ QString js(const Json& value)
     return JsonRecords::text(value);
 }
 
-Json call(const QString& baseUrl, const QByteArray& method, const QString& path, const Json& body = Json())
-{
-    return JsonRecords::call(baseUrl, method, path, body);
-}
-
 } // namespace
 
 class TestMirrorInventorySim : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<CloudFixture> _cloud;
-    std::unique_ptr<SimProcess> _tallySim;
-    std::unique_ptr<TempEnvironment> _env;
+    std::unique_ptr<MirrorSimFixture> _sim;
     QString _company;
-    QStringList _log;
 
-    std::unique_ptr<MirrorService> _mirror()
-    {
-        _log.clear();
-        return std::make_unique<MirrorService>(TallyService(_tallySim->baseUrl()),
-                                               [this](const QString& line) { _log << line; });
-    }
-
-    Json _books()
-    {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("company"), _company);
-        return call(_tallySim->baseUrl(), "GET",
-                    QStringLiteral("/__admin/masters?") + query.toString(QUrl::FullyEncoded));
-    }
-
-    Json _cloudCompany()
-    {
-        const Json dump = _cloud->dump();
-        const std::string key = _company.toStdString();
-        return dump.is_object() && dump.contains(key) ? dump[key] : Json::object();
-    }
+    std::unique_ptr<MirrorService> _mirror() { return _sim->mirror(); }
+    Json _books() { return _sim->sim(QStringLiteral("/__admin/masters")); }
+    Json _cloudCompany() { return _sim->held(); }
 
     bool _run(QCoro::Task<void>&& task)
     {
@@ -78,33 +43,11 @@ private:
 private slots:
     void initTestCase()
     {
-        _tallySim = std::make_unique<SimProcess>(
-            QStringLiteral("tally-sim"), QStringList{"--port", "0", "--companies", "1", "--items", "40"});
-        QVERIFY2(_tallySim->start(), qPrintable(_tallySim->output()));
-        const Json companies = call(_tallySim->baseUrl(), "GET", QStringLiteral("/__admin/companies"));
-        for (const Json& company : companies.value("companies", Json::array())) {
-            if (company.value("open", false)) {
-                _company = QString::fromStdString(company.value("name", ""));
-                break;
-            }
-        }
-        QVERIFY(!_company.isEmpty());
-
-        _env = std::make_unique<TempEnvironment>();
-        Preferences::resetForTesting();
-        ProtectedTokenStore::setProtector(std::make_unique<FakeSecretProtector>());
-        ApiService::resetForTesting();
-        _cloud = std::make_unique<CloudFixture>();
-        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
+        _sim = std::make_unique<MirrorSimFixture>();
+        QVERIFY2(_sim->start({"--companies", "1", "--items", "40"}), qPrintable(_sim->error()));
+        _company = _sim->company();
     }
-    void cleanupTestCase()
-    {
-        ApiService::resetForTesting();
-        Preferences::resetForTesting();
-        _cloud.reset();
-        _tallySim.reset();
-        _env.reset();
-    }
+    void cleanupTestCase() { _sim.reset(); }
 
     void fullSyncDeliversTheBooks()
     {
@@ -116,7 +59,7 @@ private slots:
         QVERIFY(_run(mirror->_mirrorUOM(_company, &buffer)));
         QVERIFY(_run(mirror->_mirrorVoucherTypes(_company, &buffer)));
         QVERIFY(_run(mirror->_mirrorGstRegistrations(_company, &buffer)));
-        for (const QString& line : _log)
+        for (const QString& line : std::as_const(_sim->log()))
             QVERIFY2(!line.contains(QStringLiteral(" error: ")) && !line.contains(QStringLiteral("not read")),
                      qPrintable(line));
         QVERIFY(awaitTask(ApiService::bulkImport(buffer.toGzippedJson()), 60000).ok());
@@ -153,14 +96,14 @@ private slots:
             awaitTask(ApiService::updateCheckpoint(_company, QStringLiteral("stock_items"), floor, 1), 10000)
                 .ok());
         const std::string altered = before["stock_items"][0].value("name", "");
-        const Json alter = call(_tallySim->baseUrl(), "POST", QStringLiteral("/__admin/alter"),
-                                Json{{"company", _company.toStdString()},
-                                     {"kind", "Stock Item"},
-                                     {"name", altered},
-                                     {"fields", Json{{"OpeningBalance", 25}}}});
+        const Json alter =
+            _sim->simPost(QStringLiteral("/__admin/alter"), Json{{"company", _company.toStdString()},
+                                                                 {"kind", "Stock Item"},
+                                                                 {"name", altered},
+                                                                 {"fields", Json{{"OpeningBalance", 25}}}});
         QVERIFY2(alter.value("alter_id", qint64(0)) > floor, alter.dump().c_str());
-        const Json added = call(
-            _tallySim->baseUrl(), "POST", QStringLiteral("/__admin/add"),
+        const Json added = _sim->simPost(
+            QStringLiteral("/__admin/add"),
             Json{{"company", _company.toStdString()}, {"kind", "Stock Item"}, {"name", "Test Item New"}});
         const qint64 last = added.value("alter_id", qint64(0));
         QVERIFY2(last > alter.value("alter_id", qint64(0)), added.dump().c_str());
@@ -168,7 +111,7 @@ private slots:
         auto mirror = _mirror();
         QVERIFY(_run(mirror->_mirrorStockItems(_company)));
         QCOMPARE(
-            _log,
+            _sim->log(),
             QStringList({QStringLiteral("Syncing stock items..."), QStringLiteral("Stock Items: 2 collected"),
                          QStringLiteral("Stock Items done [OK] (2 synced, checkpoint: %1)").arg(last)}));
         const Json held = _cloudCompany();
@@ -190,10 +133,10 @@ private slots:
         QVERIFY(foundNew);
 
         // The same service remembers the checkpoint it saved.
-        _log.clear();
+        _sim->log().clear();
         QVERIFY(_run(mirror->_mirrorStockItems(_company)));
-        QCOMPARE(_log, QStringList({QStringLiteral("Syncing stock items..."),
-                                    QStringLiteral("Stock Items: nothing new")}));
+        QCOMPARE(_sim->log(), QStringList({QStringLiteral("Syncing stock items..."),
+                                           QStringLiteral("Stock Items: nothing new")}));
     }
 };
 

@@ -2,17 +2,9 @@
 // books, then an incremental round: the cloud must end up holding what the
 // books say, record for record and field for field, and an alteration of two
 // vouchers must travel by itself.
-#include "support/fake_secret_protector.h"
-
 #include "services/api_service.h"
-#include "services/mirror_service.h"
-#include "services/preferences.h"
-#include "services/protected_token_store.h"
 #include "support/await_task.h"
-#include "support/cloud_fixture.h"
-#include "support/json_records.h"
-#include "support/sim_process.h"
-#include "support/temp_environment.h"
+#include "support/mirror_sim_fixture.h"
 
 #include <QDate>
 #include <QTest>
@@ -60,97 +52,43 @@ class TestFullSyncSim : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<CloudFixture> _cloud;
-    std::unique_ptr<SimProcess> _tallySim;
-    std::unique_ptr<TempEnvironment> _env;
-    QString _company;
-    QStringList _log;
+    std::unique_ptr<MirrorSimFixture> _sim;
     QList<QPair<QString, QString>> _years; // from, to
-
-    std::unique_ptr<MirrorService> _mirror()
-    {
-        _log.clear();
-        return std::make_unique<MirrorService>(TallyService(_tallySim->baseUrl()),
-                                               [this](const QString& line) { _log << line; });
-    }
-
-    Json _sim(const QString& path, const QString& query = QString())
-    {
-        QString full =
-            path + QStringLiteral("?company=") + QString::fromUtf8(QUrl::toPercentEncoding(_company));
-        if (!query.isEmpty())
-            full += QLatin1Char('&') + query;
-        return JsonRecords::call(_tallySim->baseUrl(), "GET", full);
-    }
-
-    Json _held()
-    {
-        const Json dump = _cloud->dump();
-        const std::string key = _company.toStdString();
-        return dump.is_object() && dump.contains(key) ? dump[key] : Json::object();
-    }
-
-    QString _logText() const { return _log.join(QLatin1Char('\n')); }
 
 private slots:
     void initTestCase()
     {
-        _tallySim = std::make_unique<SimProcess>(
-            QStringLiteral("tally-sim"), QStringList{"--port", "0", "--companies", "1", "--vouchers", "700",
-                                                     "--years", "2", "--ledgers", "60", "--items", "25"});
-        QVERIFY2(_tallySim->start(), qPrintable(_tallySim->output()));
-        const Json companies =
-            JsonRecords::call(_tallySim->baseUrl(), "GET", QStringLiteral("/__admin/companies"));
-        for (const Json& company : companies.value("companies", Json::array())) {
-            if (company.value("open", false)) {
-                _company = QString::fromStdString(company.value("name", ""));
-                break;
-            }
-        }
-        QVERIFY(!_company.isEmpty());
+        _sim = std::make_unique<MirrorSimFixture>();
+        QVERIFY2(_sim->start({"--companies", "1", "--vouchers", "700", "--years", "2", "--ledgers", "60",
+                              "--items", "25"}),
+                 qPrintable(_sim->error()));
         const QDate today = QDate::currentDate();
         const int current = today.month() >= 4 ? today.year() : today.year() - 1;
         for (int year = current - 1; year <= current; ++year)
             _years.append({QString::number(year) + QStringLiteral("0401"),
                            QString::number(year + 1) + QStringLiteral("0331")});
 
-        _env = std::make_unique<TempEnvironment>();
-        Preferences::resetForTesting();
-        ProtectedTokenStore::setProtector(std::make_unique<FakeSecretProtector>());
-        ApiService::resetForTesting();
-        _cloud = std::make_unique<CloudFixture>();
-        QVERIFY2(_cloud->start(), qPrintable(_cloud->output()));
-
-        auto mirror = _mirror();
-        QStringList progress;
-        const auto outcome =
-            awaitTask(mirror->syncEverything(ApiService::bridgeId.value_or(QString()), _company,
-                                             [&](const QString& text, double) { progress << text; }),
-                      240000);
-        QVERIFY2(outcome.ok(), qPrintable(_logText()));
-        for (const QString& line : _log)
+        auto mirror = _sim->mirror();
+        const auto outcome = awaitTask(mirror->syncEverything(ApiService::bridgeId.value_or(QString()),
+                                                              _sim->company(), [](const QString&, double) {}),
+                                       240000);
+        QVERIFY2(outcome.ok(), qPrintable(_sim->logText()));
+        for (const QString& line : std::as_const(_sim->log()))
             QVERIFY2(!line.contains(QStringLiteral("error")) && !line.contains(QStringLiteral("SKIPPED")),
                      qPrintable(line));
     }
-    void cleanupTestCase()
-    {
-        ApiService::resetForTesting();
-        Preferences::resetForTesting();
-        _cloud.reset();
-        _tallySim.reset();
-        _env.reset();
-    }
+    void cleanupTestCase() { _sim.reset(); }
 
     void everyVoucherOfEveryYearArrives()
     {
-        const Json books = _sim(QStringLiteral("/__admin/vouchers"));
+        const Json books = _sim->sim(QStringLiteral("/__admin/vouchers"));
         const Json& expected = books["vouchers"];
         QVERIFY(expected.size() == 700);
         std::set<QString> years;
         for (const Json& voucher : expected)
             years.insert(QString::fromStdString(voucher.value("voucher_date", "")).left(4));
         QVERIFY2(years.size() >= 2, "the books span more than one year");
-        const Json held = _held();
+        const Json held = _sim->held();
         const QString diff = compareTables("vouchers", expected, held["tables"]["vouchers"], "tally_guid");
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         qint64 highest = 0;
@@ -161,13 +99,13 @@ private slots:
 
     void everyYearsStockSnapshotArrives()
     {
-        const Json held = _held()["tables"]["stock_items"];
+        const Json held = _sim->held()["tables"]["stock_items"];
         QVERIFY(held.is_array() && !held.empty());
         int snapshots = 0;
         for (const auto& [from, to] : std::as_const(_years)) {
             const std::string key = (from.left(4) + QLatin1Char('-') + to.mid(2, 2)).toStdString();
-            const Json books = _sim(QStringLiteral("/__admin/masters"),
-                                    QStringLiteral("kind=Stock%20Item&from=%1&to=%2").arg(from, to));
+            const Json books = _sim->sim(QStringLiteral("/__admin/masters"),
+                                         QStringLiteral("kind=Stock%20Item&from=%1&to=%2").arg(from, to));
             QVERIFY2(books.contains("stock_items"), books.dump().c_str());
             for (const Json& item : books["stock_items"]) {
                 const double oQty = item.value("opening_qty", 0.0), oVal = item.value("opening_value", 0.0);
@@ -200,8 +138,8 @@ private slots:
     {
         const QDate today = QDate::currentDate();
         const Json books =
-            _sim(QStringLiteral("/__admin/masters"),
-                 QStringLiteral("kind=Ledger&from=%1&to=%2").arg(_years.last().first, ymd(today)));
+            _sim->sim(QStringLiteral("/__admin/masters"),
+                      QStringLiteral("kind=Ledger&from=%1&to=%2").arg(_years.last().first, ymd(today)));
         const std::set<std::string> partyGroups{"Sundry Debtors", "Sundry Creditors", "Creditors for Goods",
                                                 "Creditor for Goods", "Debtors"};
         Json expected = Json::array();
@@ -217,11 +155,11 @@ private slots:
                                 {"as_of_date", ymd(today).toStdString()}});
         }
         QVERIFY(!expected.empty());
-        const Json held = _held();
+        const Json held = _sim->held();
         QString diff = compareTables("outstandings", expected, held["tables"]["outstandings"], "ledger_name");
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
-        const Json bills = _sim(QStringLiteral("/__admin/bills"))["bills"];
+        const Json bills = _sim->sim(QStringLiteral("/__admin/bills"))["bills"];
         QVERIFY(!bills.empty());
         diff = compareTables("bills", bills, held["tables"]["bills"], "bill_id");
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -229,7 +167,7 @@ private slots:
 
     void everyYearsReportsArriveAndAddUp()
     {
-        const Json reports = _held()["tables"]["financial_reports"];
+        const Json reports = _sim->held()["tables"]["financial_reports"];
         for (const auto& [from, to] : std::as_const(_years)) {
             QStringList types;
             for (const Json& report : reports) {
@@ -258,28 +196,29 @@ private slots:
     {
         const auto& [from, to] = _years.last();
         const Json current =
-            _sim(QStringLiteral("/__admin/vouchers"), QStringLiteral("from=%1&to=%2").arg(from, to));
+            _sim->sim(QStringLiteral("/__admin/vouchers"), QStringLiteral("from=%1&to=%2").arg(from, to));
         QVERIFY(current["vouchers"].size() >= 2);
         const qint64 floor = current.value("last_alter_id", qint64(0));
         QStringList guids;
         for (const char* narration : {"Altered after the first sync", "Altered again"}) {
             const Json& voucher = current["vouchers"][guids.size() * 5];
             guids << QString::fromStdString(voucher.value("tally_guid", ""));
-            const Json altered =
-                JsonRecords::call(_tallySim->baseUrl(), "POST", QStringLiteral("/__admin/voucher/alter"),
-                                  Json{{"company", _company.toStdString()},
-                                       {"guid", voucher["tally_guid"]},
-                                       {"fields", {{"narration", narration}}}});
+            const Json altered = _sim->simPost(QStringLiteral("/__admin/voucher/alter"),
+                                               Json{{"company", _sim->company().toStdString()},
+                                                    {"guid", voucher["tally_guid"]},
+                                                    {"fields", {{"narration", narration}}}});
             QVERIFY2(altered.value("alter_id", qint64(0)) > floor, altered.dump().c_str());
         }
 
-        auto mirror = _mirror();
-        QVERIFY(awaitTask(mirror->mirrorCurrentFYVouchers(_company), 60000).ok());
-        QVERIFY2(_log.contains(QStringLiteral("Current FY: 2 vouchers collected")), qPrintable(_logText()));
-        QVERIFY2(_log.contains(QStringLiteral("Current FY: 2 vouchers synced [OK]")), qPrintable(_logText()));
+        auto mirror = _sim->mirror();
+        QVERIFY(awaitTask(mirror->mirrorCurrentFYVouchers(_sim->company()), 60000).ok());
+        QVERIFY2(_sim->log().contains(QStringLiteral("Current FY: 2 vouchers collected")),
+                 qPrintable(_sim->logText()));
+        QVERIFY2(_sim->log().contains(QStringLiteral("Current FY: 2 vouchers synced [OK]")),
+                 qPrintable(_sim->logText()));
 
-        const Json books = _sim(QStringLiteral("/__admin/vouchers"));
-        const Json held = _held();
+        const Json books = _sim->sim(QStringLiteral("/__admin/vouchers"));
+        const Json held = _sim->held();
         for (const QString& guid : std::as_const(guids)) {
             const Json* expected = JsonRecords::find(books["vouchers"], "tally_guid", guid.toStdString());
             const Json* arrived =
@@ -292,9 +231,10 @@ private slots:
                  JsonRecords::text(Json(books.value("last_alter_id", qint64(0)))));
 
         // Nothing new since: the next round sends nothing.
-        _log.clear();
-        QVERIFY(awaitTask(mirror->mirrorCurrentFYVouchers(_company), 60000).ok());
-        QVERIFY2(_log.contains(QStringLiteral("Current FY: no vouchers")), qPrintable(_logText()));
+        _sim->log().clear();
+        QVERIFY(awaitTask(mirror->mirrorCurrentFYVouchers(_sim->company()), 60000).ok());
+        QVERIFY2(_sim->log().contains(QStringLiteral("Current FY: no vouchers")),
+                 qPrintable(_sim->logText()));
     }
 };
 
