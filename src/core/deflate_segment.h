@@ -13,8 +13,7 @@ struct DeflateSegment
     unsigned long crc = 0;          // CRC-32 of the text
     unsigned long long length = 0;  // byte count of the text
 
-    // Compresses text at level 6. history must be the text that will stand
-    // right before this piece in the finished stream (at most its last
-    // 32 KiB are used), or empty: back references may reach into it.
-    static DeflateSegment compress(std::string_view text, std::string_view history = {});
+    // Compresses text at level 6, on its own: no back reference reaches
+    // before the piece.
+    static DeflateSegment compress(std::string_view text);
 };

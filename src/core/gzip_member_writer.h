@@ -18,8 +18,8 @@ public:
     GzipMemberWriter& operator=(const GzipMemberWriter&) = delete;
 
     void write(std::string_view text);
-    // Lays a segment's blocks into the stream. The segment must have been
-    // compressed without history, or with the text written right before it.
+    // Lays a segment's blocks into the stream; a segment refers back to
+    // nothing before it.
     void appendSegment(const DeflateSegment& segment);
     // Ends the member (final block, CRC-32 and length) and hands it over.
     QByteArray finish();

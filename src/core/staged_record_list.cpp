@@ -1,18 +1,24 @@
 #include "core/staged_record_list.h"
 
-#include <system_error>
+#include <QThreadPool>
+#include <memory>
 
 #include "core/gzip_member_writer.h"
 
 namespace {
 
-constexpr std::size_t historySize = 32768;
+// A few long-lived threads rather than one per segment: each keeps its
+// compressor and its allocator arena, so memory freed by one segment serves
+// the next instead of piling up in ever new arenas.
+QThreadPool& compressionPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
 
 } // namespace
 
-StagedRecordList::StagedRecordList(bool keepAsText) : _keepAsText(keepAsText)
-{
-}
+StagedRecordList::StagedRecordList(bool keepAsText) : _keepAsText(keepAsText) {}
 
 void StagedRecordList::append(std::string_view record)
 {
@@ -32,25 +38,19 @@ void StagedRecordList::_seal()
         std::rethrow_exception(_failure);
     if (_pending.size() >= maxPendingSegments)
         _collectOldest();
-    // The next segment follows this text directly in the stream, so its
-    // tail is what the next segment may refer back to.
-    const std::size_t keep = std::min(_text.size(), historySize);
-    std::string history = _text.substr(_text.size() - keep);
     std::string text;
     text.reserve(segmentSize + segmentSize / 4);
     text.swap(_text);
-    auto job = [text = std::move(text), previous = std::move(_history)] {
-        return DeflateSegment::compress(text, previous);
-    };
-    try {
-        _pending.push_back(std::async(std::launch::async, std::move(job)));
-    } catch (const std::system_error&) {
-        // No thread to be had: compress here instead.
-        std::promise<DeflateSegment> done;
-        done.set_value(job());
-        _pending.push_back(done.get_future());
-    }
-    _history = std::move(history);
+    auto done = std::make_shared<std::promise<DeflateSegment>>();
+    _pending.push_back(done->get_future());
+    auto sealed = std::make_shared<const std::string>(std::move(text));
+    compressionPool().start([done, sealed] {
+        try {
+            done->set_value(DeflateSegment::compress(*sealed));
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
 }
 
 void StagedRecordList::_collectOldest() const
@@ -108,10 +108,9 @@ void StagedRecordList::clear()
 {
     _count = 0;
     _failure = nullptr;
-    _pending.clear(); // waits for work in flight
+    _pending.clear(); // work in flight owns its text and finishes unread
     _segments.clear();
     _segments.shrink_to_fit();
     std::string().swap(_text);
     std::vector<std::size_t>().swap(_ends);
-    std::string().swap(_history);
 }

@@ -54,5 +54,4 @@ private:
     mutable std::exception_ptr _failure;
     std::string _text;              // records not yet sealed
     std::vector<std::size_t> _ends; // end of each record in _text (editable lists only)
-    std::string _history;           // the sealed text just before _text
 };
