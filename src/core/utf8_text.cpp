@@ -75,14 +75,25 @@ QByteArray Utf8Text::fromLatin1(std::string_view bytes)
 
 qsizetype Utf8Text::utf16Length(std::string_view bytes)
 {
+    const auto unitsOf = [](unsigned char byte) {
+        // A lead byte of four starts a surrogate pair; continuation bytes
+        // add nothing.
+        return qsizetype((byte & 0xC0) != 0x80) + qsizetype(byte >= 0xF0);
+    };
     qsizetype units = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            ++units;
-        if (byte >= 0xF0)
-            ++units; // a surrogate pair
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (!(word & 0x8080808080808080ull)) {
+            units += 8; // plain ASCII, one unit a byte
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k)
+            units += unitsOf(static_cast<unsigned char>(bytes[k]));
     }
+    for (; i < bytes.size(); ++i)
+        units += unitsOf(static_cast<unsigned char>(bytes[i]));
     return units;
 }
 

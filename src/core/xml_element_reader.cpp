@@ -71,6 +71,7 @@ void XmlElementReader::_buildIndex() const
         ++elements;
     if (elements < indexThreshold)
         return;
+    _lowerNames = _upperNames = false;
     std::size_t capacity = 16;
     while (capacity < elements * 2)
         capacity *= 2;
@@ -81,6 +82,10 @@ void XmlElementReader::_buildIndex() const
             continue;
         const std::string_view name = child.name();
         const std::size_t hash = hashName(name);
+        for (const char c : name) {
+            _lowerNames = _lowerNames || (c >= 'a' && c <= 'z');
+            _upperNames = _upperNames || (c >= 'A' && c <= 'Z');
+        }
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = _index[i];
             if (!slot.node) {
@@ -115,6 +120,21 @@ pugi::xml_node XmlElementReader::_find(std::string_view name) const
     }
 }
 
+pugi::xml_node XmlElementReader::_findSpelled(std::string_view tag, bool upper) const
+{
+    // Tags are short: spell them on the stack.
+    char spelled[64];
+    if (tag.size() > sizeof spelled)
+        return _find(asciiCase(tag, upper));
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const char c = tag[i];
+        spelled[i] = upper && c >= 'a' && c <= 'z'    ? char(c - 'a' + 'A')
+                     : !upper && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a')
+                                                      : c;
+    }
+    return _find(std::string_view(spelled, tag.size()));
+}
+
 pugi::xml_node XmlElementReader::child(std::string_view tag) const
 {
     if (pugi::xml_node found = _find(tag))
@@ -129,12 +149,14 @@ pugi::xml_node XmlElementReader::child(std::string_view tag) const
         hasLower = hasLower || (c >= 'a' && c <= 'z');
         hasUpper = hasUpper || (c >= 'A' && c <= 'Z');
     }
-    if (_forms == TagForms::ExactThenLowerThenUpper && hasUpper) {
-        if (pugi::xml_node found = _find(asciiCase(tag, false)))
+    // A spelling with a lower-case letter cannot match when no child's name
+    // has one (likewise upper case); _find has built the index by now.
+    if (_forms == TagForms::ExactThenLowerThenUpper && hasUpper && _lowerNames) {
+        if (pugi::xml_node found = _findSpelled(tag, false))
             return found;
     }
-    if (hasLower)
-        return _find(asciiCase(tag, true));
+    if (hasLower && _upperNames)
+        return _findSpelled(tag, true);
     return {};
 }
 

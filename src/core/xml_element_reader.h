@@ -8,8 +8,7 @@
 
 // Which spellings of a tag name a read tries, in order; the next spelling is
 // tried only when no direct child of the previous one exists.
-enum class TagForms
-{
+enum class TagForms {
     Exact,                   // the tag as given
     ExactThenUpper,          // as given, then upper case
     ExactThenLowerThenUpper, // as given, then lower case, then upper case
@@ -58,10 +57,15 @@ private:
     };
 
     pugi::xml_node _find(std::string_view name) const;
+    pugi::xml_node _findSpelled(std::string_view tag, bool upper) const;
     void _buildIndex() const;
 
     pugi::xml_node _element;
     TagForms _forms;
     mutable bool _indexChecked = false;
     mutable std::vector<Slot> _index;
+    // Whether some child's name has a lower-case (upper-case) letter; both
+    // true unless the index was built.
+    mutable bool _lowerNames = true;
+    mutable bool _upperNames = true;
 };

@@ -26,10 +26,12 @@ HttpExchange::HttpExchange(const HttpRequest& request) : _request(request)
     _headTimer.setSingleShot(true);
     _headTimer.setTimerType(Qt::PreciseTimer);
     connect(&_connectTimer, &QTimer::timeout, this, [this] {
-        _fail(Failure::Timeout, QStringLiteral("Connection timed out after %1 s").arg(secondsText(_request.connectTimeout)));
+        _fail(Failure::Timeout,
+              QStringLiteral("Connection timed out after %1 s").arg(secondsText(_request.connectTimeout)));
     });
     connect(&_headTimer, &QTimer::timeout, this, [this] {
-        _fail(Failure::Timeout, QStringLiteral("No answer within %1 s").arg(secondsText(_request.headersTimeout)));
+        _fail(Failure::Timeout,
+              QStringLiteral("No answer within %1 s").arg(secondsText(_request.headersTimeout)));
     });
 
     const QUrl& url = _request.url;
@@ -79,7 +81,8 @@ void HttpExchange::_onConnected()
     if (_state != State::Connecting)
         return;
     const QUrl& url = _request.url;
-    QByteArray head = _request.method + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    QByteArray head = _request.method + ' ' +
+                      url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (url.path().isEmpty())
         head.insert(_request.method.size() + 1, '/');
     head += " HTTP/1.1\r\nHost: " + url.host().toUtf8();
@@ -141,7 +144,8 @@ bool HttpExchange::_parseHead()
     _raw.remove(0, end + 4);
     const QList<QByteArray> statusParts = lines.first().trimmed().split(' ');
     bool ok = false;
-    _status = statusParts.size() >= 2 && statusParts.first().startsWith("HTTP/") ? statusParts.at(1).toInt(&ok) : 0;
+    _status =
+        statusParts.size() >= 2 && statusParts.first().startsWith("HTTP/") ? statusParts.at(1).toInt(&ok) : 0;
     if (!ok || _status < 100) {
         _status = 0;
         _fail(Failure::Other, QStringLiteral("Malformed answer from the server"));
@@ -157,7 +161,8 @@ bool HttpExchange::_parseHead()
         _headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             _contentLength = value.toLongLong();
-        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 &&
+                 value.toLower().contains("chunked"))
             _chunked = true;
     }
     if (_status >= 100 && _status < 200) {
@@ -176,35 +181,36 @@ bool HttpExchange::_parseHead()
     return _state == State::Body;
 }
 
-void HttpExchange::_appendBody(const QByteArray& bytes)
+void HttpExchange::_appendBody(const char* bytes, qsizetype size)
 {
-    if (bytes.isEmpty())
+    if (size <= 0)
         return;
-    _buffer.append(bytes);
-    _bodyRead += bytes.size();
+    _buffer.append(bytes, size);
+    _bodyRead += size;
 }
 
 void HttpExchange::_consumeBody()
 {
     const qint64 before = _bodyRead;
     if (!_chunked) {
-        if (_contentLength >= 0) {
-            const qint64 wanted = _contentLength - _bodyRead;
-            _appendBody(_raw.left(wanted));
-            _raw.clear();
-        } else {
-            _appendBody(std::exchange(_raw, QByteArray()));
-        }
+        if (_contentLength >= 0)
+            _appendBody(_raw.constData(), std::min<qint64>(_raw.size(), _contentLength - _bodyRead));
+        else
+            _appendBody(_raw.constData(), _raw.size());
+        _raw.clear();
     } else {
+        // Chunks are copied straight from what was read; the parsed part is
+        // dropped once at the end.
+        qsizetype at = 0;
         while (!_chunkTrailer) {
             if (_chunkLeft < 0) {
-                const qsizetype lineEnd = _raw.indexOf("\r\n");
+                const qsizetype lineEnd = _raw.indexOf("\r\n", at);
                 if (lineEnd < 0)
                     break;
                 bool ok = false;
-                const QByteArray sizeText = _raw.left(lineEnd).split(';').first().trimmed();
+                const QByteArray sizeText = _raw.mid(at, lineEnd - at).split(';').first().trimmed();
                 _chunkLeft = sizeText.toLongLong(&ok, 16);
-                _raw.remove(0, lineEnd + 2);
+                at = lineEnd + 2;
                 if (!ok) {
                     _fail(Failure::Other, QStringLiteral("Malformed chunked answer"));
                     return;
@@ -213,18 +219,20 @@ void HttpExchange::_consumeBody()
                     _chunkTrailer = true;
                 continue;
             }
-            if (_raw.size() < _chunkLeft + 2) {
+            const qsizetype available = _raw.size() - at;
+            if (available < _chunkLeft + 2) {
                 // Hand over what we have of a large chunk without waiting.
-                const qint64 take = std::min<qint64>(_raw.size(), _chunkLeft);
-                _appendBody(_raw.left(take));
-                _raw.remove(0, take);
+                const qint64 take = std::min<qint64>(available, _chunkLeft);
+                _appendBody(_raw.constData() + at, take);
+                at += take;
                 _chunkLeft -= take;
                 break;
             }
-            _appendBody(_raw.left(_chunkLeft));
-            _raw.remove(0, _chunkLeft + 2);
+            _appendBody(_raw.constData() + at, _chunkLeft);
+            at += _chunkLeft + 2;
             _chunkLeft = -1;
         }
+        _raw.remove(0, at);
     }
     if (_bodyRead != before)
         Q_EMIT dataArrived();

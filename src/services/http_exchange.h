@@ -53,7 +53,7 @@ private:
     void _finish();
     bool _parseHead();
     void _consumeBody();
-    void _appendBody(const QByteArray& bytes);
+    void _appendBody(const char* bytes, qsizetype size);
 
     HttpRequest _request;
     std::unique_ptr<QTcpSocket> _socket;

@@ -10,15 +10,18 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace {
 
-// Vouchers are parsed on a worker a few megabytes of answer at a time, and
-// each slice's records are staged before the next but one is read, so that
-// the JSON of a whole year never sits in memory and the compression of the
-// staged text overlaps the parsing.
-constexpr std::size_t sliceBytes = std::size_t(4) << 20;
+// Vouchers are parsed on workers about a megabyte of answer at a time, and
+// each slice's records are staged before more than two further slices are
+// read, so that the JSON of a whole year never sits in memory and the
+// compression of the staged text overlaps the parsing. (Slices being read
+// hold their own references to the answer.)
+constexpr std::size_t sliceBytes = std::size_t(1) << 20;
+constexpr std::size_t slicesInFlight = 2;
 
 using Ranges = std::vector<VoucherAnswerScanner::Range>;
 
@@ -51,19 +54,20 @@ QFuture<VoucherReader::Batch> readSlice(QByteArray document, std::shared_ptr<con
 {
     return QtConcurrent::run([document, ranges, slice, sinceAlterId] {
         const std::span<const VoucherAnswerScanner::Range> part(ranges->data() + slice.first,
-                                                                 slice.second - slice.first);
-        return VoucherReader::readVouchers(std::string_view(document.constData(), std::size_t(document.size())), part,
-                                           sinceAlterId);
+                                                                slice.second - slice.first);
+        return VoucherReader::readVouchers(
+            std::string_view(document.constData(), std::size_t(document.size())), part, sinceAlterId);
     });
 }
 
 } // namespace
 
 QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, QString from, QString to,
-                                                           QString label, qint64 sinceAlterId, Progress onProgress,
-                                                           BulkSyncBuffer* buffer)
+                                                           QString label, qint64 sinceAlterId,
+                                                           Progress onProgress, BulkSyncBuffer* buffer)
 {
-    const std::optional<qint64> floor = sinceAlterId >= 1 ? std::optional<qint64>(sinceAlterId) : std::nullopt;
+    const std::optional<qint64> floor =
+        sinceAlterId >= 1 ? std::optional<qint64>(sinceAlterId) : std::nullopt;
     const QString request = VoucherRequests::voucherCollection(companyName, from, floor, to);
     _emit(QStringLiteral("%1: TDL bytes=%2 | sent_preview: %3")
               .arg(label, QString::number(request.size()), preview(request, 300)));
@@ -74,13 +78,15 @@ QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, 
     {
         const std::string_view text(document.constData(), std::size_t(document.size()));
         _emit(QStringLiteral("%1: response %2 bytes | preview: %3")
-                  .arg(label, QString::number(Utf8Text::utf16Length(text)), preview(Utf8Text::left(text, 120), 120)));
+                  .arg(label, QString::number(Utf8Text::utf16Length(text)),
+                       preview(Utf8Text::left(text, 120), 120)));
     }
 
     // The future is named: g++ 12 destroys a lambda temporary inside a
     // co_await expression twice, which here freed the answer under our feet.
     QFuture<VoucherAnswerScanner::Result> scanning = QtConcurrent::run([document] {
-        return VoucherAnswerScanner::scan(std::string_view(document.constData(), std::size_t(document.size())));
+        return VoucherAnswerScanner::scan(
+            std::string_view(document.constData(), std::size_t(document.size())));
     });
     VoucherAnswerScanner::Result scanned = co_await scanning;
     if (!scanned.ok) {
@@ -88,19 +94,25 @@ QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, 
         co_return 0;
     }
     const auto ranges = std::make_shared<const Ranges>(std::move(scanned.vouchers));
-    _emit(QStringLiteral("%1: found %2 <VOUCHER> elements in parsed doc").arg(label, QString::number(ranges->size())));
+    _emit(QStringLiteral("%1: found %2 <VOUCHER> elements in parsed doc")
+              .arg(label, QString::number(ranges->size())));
 
     const auto slices = slicesOf(*ranges);
     qint64 highest = sinceAlterId;
     qint64 accepted = 0;
     Records collected;
-    QFuture<VoucherReader::Batch> pending;
-    if (!slices.empty())
-        pending = readSlice(document, ranges, slices.front(), sinceAlterId);
-    for (std::size_t i = 0; i < slices.size(); ++i) {
-        VoucherReader::Batch batch = co_await pending;
-        if (i + 1 < slices.size())
-            pending = readSlice(document, ranges, slices[i + 1], sinceAlterId);
+    // Two slices are read at once, so that both cores read while the
+    // compressor is idle; their records are staged in answer order.
+    std::deque<QFuture<VoucherReader::Batch>> pending;
+    std::size_t next = 0;
+    for (; next < slices.size() && next < slicesInFlight; ++next)
+        pending.push_back(readSlice(document, ranges, slices[next], sinceAlterId));
+    while (!pending.empty()) {
+        QFuture<VoucherReader::Batch> oldest = pending.front();
+        pending.pop_front();
+        VoucherReader::Batch batch = co_await oldest;
+        if (next < slices.size())
+            pending.push_back(readSlice(document, ranges, slices[next++], sinceAlterId));
         if (!batch.error.empty()) {
             _emit(QStringLiteral("%1: XML parse error — %2").arg(label, QString::fromStdString(batch.error)));
             co_return 0;
@@ -151,5 +163,6 @@ QCoro::Task<void> MirrorService::mirrorCurrentFYVouchers(QString companyName)
     _emit(QStringLiteral("Current FY voucher sync for %1").arg(companyName));
     const std::pair<QString, QString> range = FinancialYear::_currentFYRange();
     const qint64 since = co_await _getCheckpoint(companyName, QStringLiteral("vouchers"));
-    co_await _fetchAndUploadVouchers(companyName, range.first, range.second, QStringLiteral("Current FY"), since);
+    co_await _fetchAndUploadVouchers(companyName, range.first, range.second, QStringLiteral("Current FY"),
+                                     since);
 }

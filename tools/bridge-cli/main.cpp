@@ -3,6 +3,7 @@
 #include "discover_command.h"
 #include "sign_in_command.h"
 #include "sync_command.h"
+#include "platform/memory_tuning.h"
 #include "services/diag_print.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ QCoro::Task<void> runAndQuit(CliCommand* command, QStringList arguments)
 
 int main(int argc, char** argv)
 {
+    MemoryTuning::apply();
     QCoreApplication app(argc, argv);
     // Diagnostic lines go to standard error so that standard output holds
     // only the command's own result.

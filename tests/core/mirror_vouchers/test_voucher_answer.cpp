@@ -15,7 +15,8 @@ namespace {
 bool pugixmlAccepts(const QByteArray& xml)
 {
     pugi::xml_document doc;
-    return bool(doc.load_buffer(xml.constData(), std::size_t(xml.size()), pugi::parse_default, pugi::encoding_utf8));
+    return bool(
+        doc.load_buffer(xml.constData(), std::size_t(xml.size()), pugi::parse_default, pugi::encoding_utf8));
 }
 
 VoucherAnswerScanner::Result scan(const QByteArray& xml)
@@ -39,11 +40,14 @@ private slots:
         QTest::newRow("text only") << QByteArray("no xml here");
         QTest::newRow("root not closed") << QByteArray("<ENVELOPE><VOUCHER></VOUCHER>");
         QTest::newRow("voucher not closed") << QByteArray("<ENVELOPE><VOUCHER><GUID>g</GUID></ENVELOPE>");
-        QTest::newRow("crossed end tags") << QByteArray("<ENVELOPE><VOUCHER><GUID>g</VOUCHER></GUID></ENVELOPE>");
+        QTest::newRow("crossed end tags")
+            << QByteArray("<ENVELOPE><VOUCHER><GUID>g</VOUCHER></GUID></ENVELOPE>");
         QTest::newRow("stray end tag") << QByteArray("<ENVELOPE></ENVELOPE></VOUCHER>");
         QTest::newRow("unquoted attribute") << QByteArray("<ENVELOPE><VOUCHER ID=5></VOUCHER></ENVELOPE>");
-        QTest::newRow("attribute without value") << QByteArray("<ENVELOPE><VOUCHER REMOTEID></VOUCHER></ENVELOPE>");
-        QTest::newRow("unterminated attribute") << QByteArray("<ENVELOPE><VOUCHER ID=\"5></VOUCHER></ENVELOPE>");
+        QTest::newRow("attribute without value")
+            << QByteArray("<ENVELOPE><VOUCHER REMOTEID></VOUCHER></ENVELOPE>");
+        QTest::newRow("unterminated attribute")
+            << QByteArray("<ENVELOPE><VOUCHER ID=\"5></VOUCHER></ENVELOPE>");
         QTest::newRow("blank after lt") << QByteArray("<ENVELOPE>< VOUCHER></VOUCHER></ENVELOPE>");
         QTest::newRow("digit after lt") << QByteArray("<ENVELOPE><1/></ENVELOPE>");
         QTest::newRow("unterminated comment") << QByteArray("<ENVELOPE><!-- </ENVELOPE>");
@@ -76,7 +80,8 @@ private slots:
         QTest::newRow("markup inside quotes, comments and CDATA")
             << QByteArray("<ENVELOPE><!-- <VOUCHER> --><VOUCHER REMOTEID='a>b' VCHTYPE=\"x/y\">"
                           "<N><![CDATA[</VOUCHER>]]></N>&#4; Primary &amp; a > b</VOUCHER></ENVELOPE>")
-            << QList<QByteArray>{"<VOUCHER REMOTEID='a>b' VCHTYPE=\"x/y\"><N><![CDATA[</VOUCHER>]]></N>&#4; Primary &amp; a > b</VOUCHER>"};
+            << QList<QByteArray>{"<VOUCHER REMOTEID='a>b' VCHTYPE=\"x/y\"><N><![CDATA[</VOUCHER>]]></N>&#4; "
+                                 "Primary &amp; a > b</VOUCHER>"};
         QTest::newRow("lower-case name is another element")
             << QByteArray("<ENVELOPE><voucher></voucher><VOUCHERS><VOUCHER></VOUCHER></VOUCHERS></ENVELOPE>")
             << QList<QByteArray>{"<VOUCHER></VOUCHER>"};
@@ -104,7 +109,8 @@ private slots:
         QTest::addColumn<QString>("floorLine");
         QTest::newRow("whole range") << "Acme Traders" << std::optional<qint64>() << "";
         QTest::newRow("floor 0 is no floor") << "Acme Traders" << std::optional<qint64>(0) << "";
-        QTest::newRow("incremental") << "Acme Traders" << std::optional<qint64>(120) << "<ZKFROMALTID>120</ZKFROMALTID>";
+        QTest::newRow("incremental") << "Acme Traders" << std::optional<qint64>(120)
+                                     << "<ZKFROMALTID>120</ZKFROMALTID>";
     }
     void request()
     {
@@ -138,7 +144,8 @@ private slots:
     {
         const QString request =
             VoucherRequests::voucherCollection(QStringLiteral("A & B <Co> \"x\""), "20240401", 5, "20250331");
-        QVERIFY(request.contains(QStringLiteral("<SVCURRENTCOMPANY>A &amp; B &lt;Co&gt; \"x\"</SVCURRENTCOMPANY>")));
+        QVERIFY(request.contains(
+            QStringLiteral("<SVCURRENTCOMPANY>A &amp; B &lt;Co&gt; \"x\"</SVCURRENTCOMPANY>")));
         QVERIFY(pugixmlAccepts(request.toUtf8()));
     }
 
@@ -148,13 +155,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QByteArray("<ENVELOPE>plain</ENVELOPE>");
-        QTest::newRow("two, three and four bytes") << QByteArray("Caf\xC3\xA9 \xE2\x82\xB9 100 \xF0\x9F\x93\xA6");
+        QTest::newRow("two, three and four bytes")
+            << QByteArray("Caf\xC3\xA9 \xE2\x82\xB9 100 \xF0\x9F\x93\xA6");
         QTest::newRow("single-byte code page") << QByteArray("Soci\xE9t\xE9 G\xE9n\xE9rale");
-        QTest::newRow("invalid byte after a long ascii run") << QByteArray("<ENVELOPE><NAME>abcdefgh\xFF</NAME>");
-        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b");
-        QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80" "b");
-        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
+        QTest::newRow("invalid byte after a long ascii run")
+            << QByteArray("<ENVELOPE><NAME>abcdefgh\xFF</NAME>");
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF"
+                                                      "b");
+        QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80"
+                                                         "b");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("a\xF4\x90\x80\x80"
+                                                       "b");
         QTest::newRow("cut sequence at the end") << QByteArray("abc\xE2\x82");
+        QTest::newRow("sequences across eight-byte words")
+            << QByteArray("abcdefg\xC3\xA9hijklmn\xF0\x9F\x93\xA6opqrstuvw\xE2\x82\xB9xyz0123456789");
     }
     void answerBytesReadAsText()
     {
