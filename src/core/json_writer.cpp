@@ -217,8 +217,11 @@ void JsonWriter::rawValue(std::string_view json)
 
 std::string JsonWriter::take()
 {
-    std::string result(_out);
-    clear();
+    // The text moves out; the next record starts in a buffer of its size.
+    std::string result;
+    result.swap(_out);
+    _out.reserve(result.size());
+    _afterValue = false;
     return result;
 }
 

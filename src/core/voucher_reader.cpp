@@ -86,8 +86,7 @@ void splitRate(std::string_view cleaned, std::string& rate, std::string& unit)
 
 // Runs over every element of every voucher: the first letter is compared
 // before the whole name, and elements holding only text are not entered.
-template <typename Visit>
-void forEachDescendant(pugi::xml_node node, std::string_view name, Visit visit)
+template <typename Visit> void forEachDescendant(pugi::xml_node node, std::string_view name, Visit visit)
 {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -107,9 +106,12 @@ void findLineElements(pugi::xml_node node, bool& led, bool& inv)
     for (pugi::xml_node child = node.first_child(); child && !(led && inv); child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        const std::string_view name = child.name();
-        led = led || name == "LED";
-        inv = inv || name == "INV";
+        // Compared in place: measuring every name first costs more than
+        // the test.
+        const char* name = child.name();
+        const bool three = name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
+        led = led || (three && name[0] == 'L' && name[1] == 'E' && name[2] == 'D');
+        inv = inv || (three && name[0] == 'I' && name[1] == 'N' && name[2] == 'V');
         if (child.first_child().type() == pugi::node_element || child.first_child().next_sibling())
             findLineElements(child, led, inv);
     }
@@ -305,9 +307,9 @@ void copyWithoutNulReferences(std::string_view text, std::string& out)
 } // namespace
 
 std::vector<VoucherReader::LedgerEntry> VoucherReader::_parseLedgerEntries(std::string_view amounts,
-                                                                          std::string_view isParty,
-                                                                          std::string_view names,
-                                                                          std::string_view deemedPositive)
+                                                                           std::string_view isParty,
+                                                                           std::string_view names,
+                                                                           std::string_view deemedPositive)
 {
     const std::vector<std::string_view> nameList = pieces(names);
     std::vector<std::string> cleanedNames;
@@ -394,10 +396,10 @@ std::vector<VoucherReader::InventoryEntry> VoucherReader::parseInventoryEntries(
 }
 
 std::vector<VoucherReader::BillAllocation> VoucherReader::_parseBillAllocations(std::string_view amounts,
-                                                                              std::string_view dates,
-                                                                              std::string_view dueDates,
-                                                                              std::string_view names,
-                                                                              std::string_view types)
+                                                                                std::string_view dates,
+                                                                                std::string_view dueDates,
+                                                                                std::string_view names,
+                                                                                std::string_view types)
 {
     std::vector<BillAllocation> bills;
     const std::vector<std::string_view> nameList = pieces(names);
@@ -420,9 +422,10 @@ std::vector<VoucherReader::BillAllocation> VoucherReader::_parseBillAllocations(
     return bills;
 }
 
-std::vector<VoucherReader::EwayBill> VoucherReader::_parseEwayBills(std::string_view numbers, std::string_view dates,
-                                                                  std::string_view validUpto,
-                                                                  std::string_view documentTypes)
+std::vector<VoucherReader::EwayBill> VoucherReader::_parseEwayBills(std::string_view numbers,
+                                                                    std::string_view dates,
+                                                                    std::string_view validUpto,
+                                                                    std::string_view documentTypes)
 {
     std::vector<EwayBill> bills;
     const std::vector<std::string_view> numberList = pieces(numbers);
@@ -461,8 +464,9 @@ std::vector<VoucherReader::LedgerEntry> VoucherReader::_parseNestedLedger(pugi::
             std::string billName = bill.txt("B_NAME");
             if (billName.empty())
                 return;
-            entry.billAllocations.push_back(
-                {std::move(billName), TallyValues::_parseAmount(bill.txt("B_AMT")), bill.txt("B_TYPE"), bill.txt("B_DUE")});
+            entry.billAllocations.push_back({std::move(billName),
+                                             TallyValues::_parseAmount(bill.txt("B_AMT")), bill.txt("B_TYPE"),
+                                             bill.txt("B_DUE")});
         });
         entries.push_back(std::move(entry));
     });
@@ -508,8 +512,9 @@ std::string VoucherReader::partyLedgerName(std::string_view party, const std::ve
 
 double VoucherReader::totalAmount(std::string_view voucherType, const std::vector<LedgerEntry>& entries)
 {
-    const bool byDeemedPositive = asciiEqualsLower(voucherType, "receipt") || asciiEqualsLower(voucherType, "payment")
-                                  || asciiEqualsLower(voucherType, "contra") || asciiEqualsLower(voucherType, "journal");
+    const bool byDeemedPositive =
+        asciiEqualsLower(voucherType, "receipt") || asciiEqualsLower(voucherType, "payment") ||
+        asciiEqualsLower(voucherType, "contra") || asciiEqualsLower(voucherType, "journal");
     double total = 0.0;
     for (const LedgerEntry& entry : entries) {
         const bool counts = byDeemedPositive ? entry.isDeemedPositive.value_or(false) : entry.isPartyLedger;
@@ -525,7 +530,8 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
     return _parseVoucherElement(voucher, writer);
 }
 
-std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::xml_node element, JsonWriter& out)
+std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::xml_node element,
+                                                                          JsonWriter& out)
 {
     const XmlElementReader voucher(element, threeForms);
     std::string guid = voucher.txt("GUID");
@@ -539,8 +545,8 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
     if (hasLed)
         ledgers = _parseNestedLedger(element);
     if (ledgers.empty())
-        ledgers = _parseLedgerEntries(voucher.txt("LED_AMTS"), voucher.txt("LED_IS_PARTY"), voucher.txt("LED_NAMES"),
-                                      voucher.txt("LED_POS"));
+        ledgers = _parseLedgerEntries(voucher.txt("LED_AMTS"), voucher.txt("LED_IS_PARTY"),
+                                      voucher.txt("LED_NAMES"), voucher.txt("LED_POS"));
     std::vector<InventoryEntry> inventory;
     if (hasInv)
         inventory = _parseNestedInventory(element);
@@ -558,8 +564,8 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
             const std::string hsn = voucher.txt("STK_HSN");
             const std::string gstRate = voucher.txt("STK_GST_RATE");
             const std::string godown = voucher.txt("STK_GODOWN");
-            inventory = parseInventoryEntries({items, rates, amounts, actualQty, billedQty, discount, unit, positive,
-                                               description, hsn, gstRate, godown});
+            inventory = parseInventoryEntries({items, rates, amounts, actualQty, billedQty, discount, unit,
+                                               positive, description, hsn, gstRate, godown});
         }
     }
     std::vector<BillAllocation> bills;
@@ -629,10 +635,11 @@ VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
     constexpr unsigned int flags = pugi::parse_cdata | pugi::parse_escapes;
     for (const VoucherAnswerScanner::Range& range : ranges) {
         copyWithoutNulReferences(document.substr(range.begin, range.end - range.begin), text);
-        const pugi::xml_parse_result parsed = doc.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_utf8);
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_utf8);
         if (!parsed) {
-            batch.error = std::string(parsed.description()) + " at offset "
-                          + std::to_string(range.begin + std::size_t(parsed.offset));
+            batch.error = std::string(parsed.description()) + " at offset " +
+                          std::to_string(range.begin + std::size_t(parsed.offset));
             return batch;
         }
         std::optional<Voucher> voucher = _parseVoucherElement(doc.document_element(), writer);
