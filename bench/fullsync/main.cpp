@@ -91,6 +91,7 @@ struct Options
     std::optional<double> wall;
     std::optional<double> cpu;
     std::optional<double> rssKib;
+    std::optional<double> cloudSeconds; // the bulk upload and cloud-sim's import, waited for by the bridge
 };
 
 Options parseOptions(int argc, char** argv)
@@ -101,7 +102,7 @@ Options parseOptions(int argc, char** argv)
         const std::string flag = argv[i];
         if (flag.rfind("--", 0) != 0 || i + 1 >= argc)
             throw std::runtime_error("usage: bench_fullsync_limits --tally URL --company NAME --bulk FILE "
-                                     "[--vouchers V] [--years Y] [--wall S] [--cpu S] [--rss-kib K]");
+                                     "[--vouchers V] [--years Y] [--wall S] [--cpu S] [--rss-kib K] [--cloud-seconds S]");
         values[flag] = argv[++i];
     }
     const auto take = [&values](const std::string& flag) -> std::optional<std::string> {
@@ -125,6 +126,8 @@ Options parseOptions(int argc, char** argv)
         options.cpu = std::stod(*v);
     if (const auto v = take("--rss-kib"))
         options.rssKib = std::stod(*v);
+    if (const auto v = take("--cloud-seconds"))
+        options.cloudSeconds = std::stod(*v);
     if (!values.empty())
         throw std::runtime_error("unknown option " + values.begin()->first);
     if (options.tallyUrl.empty() || options.company.empty() || options.bulkFile.empty())
@@ -313,8 +316,8 @@ int run(const Options& options)
 
     const auto fetchStart = SteadyClock::now();
     std::vector<Answer> answers = fetchAnswers(tally, QString::fromStdString(options.company));
-    std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(),
-                secondsSince(fetchStart));
+    const double tallySeconds = secondsSince(fetchStart);
+    std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(), tallySeconds);
 
     timeParses(answers);
     std::size_t totalBytes = 0;
@@ -371,6 +374,15 @@ int run(const Options& options)
                 warmSeconds, mib(double(totalBytes)), mib(double(largestBytes)), gzip.seconds, limit);
     if (options.wall)
         std::printf(" → wall/limit %.2f (target ≤ 1.5)", *options.wall / limit);
+    if (options.wall && options.cloudSeconds) {
+        // The emulators' own work is inside the bridge's wall time: what is
+        // left once their answer and import times are taken out is the
+        // bridge's (an estimate: the bills upload and small waits remain).
+        const double own = *options.wall - tallySeconds - *options.cloudSeconds;
+        std::printf("\nbridge wall less tally-sim's answers (%.2f s) and the upload and import (%.2f s): %.2f s"
+                    " → %.2f × limit",
+                    tallySeconds, *options.cloudSeconds, own, own / limit);
+    }
     std::printf("\nmemory target 1.5 × %.1f MiB + 64 MiB = %.1f MiB", mib(double(largestBytes)),
                 mib(memoryTarget));
     if (options.rssKib)

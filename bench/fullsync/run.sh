@@ -63,12 +63,13 @@ grep -E 'FY ranges|vouchers collected|Collection complete|Compressing|Payload si
 tail -1 "$work/time.out"
 # Part of the bridge's wall time is spent waiting for cloud-sim to store the
 # payload: shown, not subtracted.
-awk '/Payload size:/ { sent = $1 } /Bulk import done/ && sent { printf "upload and cloud import: %.2f s of the wall\n", $1 - sent }' \
-  "$work/sync.out"
+cloud_seconds=$(awk '/Payload size:/ { sent = $1 } /Bulk import done/ && sent { printf "%.2f", $1 - sent }' "$work/sync.out")
+echo "upload and cloud import: ${cloud_seconds} s of the wall"
 read -r wall user sys rss < <(tail -1 "$work/time.out" | awk '{print $2, $5, $8, $12}')
 cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}')
 [ -s "$work/bulk.gz" ] || { echo "cloud-sim kept no bulk import body" >&2; exit 1; }
 
 echo
 "$build/bench/fullsync/bench_fullsync_limits" --tally "$ZENTRIK_TALLY_URL" --company "$company" \
-  --bulk "$work/bulk.gz" --vouchers "$vouchers" --years "$years" --wall "$wall" --cpu "$cpu" --rss-kib "$rss"
+  --bulk "$work/bulk.gz" --vouchers "$vouchers" --years "$years" --wall "$wall" --cpu "$cpu" --rss-kib "$rss" \
+  ${cloud_seconds:+--cloud-seconds "$cloud_seconds"}
