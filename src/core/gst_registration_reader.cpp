@@ -1,4 +1,5 @@
 #include "core/gst_registration_reader.h"
+#include "core/utf8_text.h"
 #include "core/json_writer.h"
 #include "core/mirror_xml_document.h"
 #include "core/tally_values.h"
@@ -19,15 +20,6 @@ std::string taxUnitName(pugi::xml_node unit)
     return TallyValues::_clean(XmlElementReader::textContent(nameElement));
 }
 
-std::string upperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string> GstRegistrationReader::read(std::string_view answer)
@@ -42,7 +34,7 @@ std::vector<std::string> GstRegistrationReader::read(std::string_view answer)
             continue;
         const XmlElementReader reader(unit, TagForms::ExactThenUpper);
         const std::string taxType = reader.attr("TAXTYPE");
-        if (!taxType.empty() && upperAscii(taxType) != "GST")
+        if (!taxType.empty() && Utf8Text::upperAscii(taxType) != "GST")
             continue;
         // An empty node reads "" for every tag.
         const XmlElementReader details(

@@ -1,4 +1,5 @@
 #include "core/json_record_reader.h"
+#include "core/utf8_text.h"
 
 namespace {
 
@@ -53,29 +54,10 @@ std::size_t skipValue(std::string_view text, std::size_t pos)
         return std::string_view::npos;
     }
     // Number or literal: runs up to the next delimiter.
-    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']'
-           && !isBlank(text[pos]))
+    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' &&
+           !isBlank(text[pos]))
         ++pos;
     return pos;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
 }
 
 std::optional<char32_t> readHex4(std::string_view text, std::size_t pos)
@@ -120,8 +102,8 @@ std::optional<JsonRecordReader::Field> JsonRecordReader::field(std::string_view 
             return std::nullopt;
         // Keys we look for are plain; only escaped spellings need decoding.
         const bool matches = keyToken.find('\\') == std::string_view::npos
-            ? keyToken.substr(1, keyToken.size() - 2) == key
-            : decodeString(keyToken) == std::string(key);
+                                 ? keyToken.substr(1, keyToken.size() - 2) == key
+                                 : decodeString(keyToken) == std::string(key);
         if (matches)
             return Field{pos, record.substr(pos, valueEnd - pos)};
         pos = skipBlanks(record, valueEnd);
@@ -147,22 +129,38 @@ std::optional<std::string> JsonRecordReader::decodeString(std::string_view json)
         if (++i >= body.size())
             return std::nullopt;
         switch (body[i]) {
-        case '"': text.push_back('"'); break;
-        case '\\': text.push_back('\\'); break;
-        case '/': text.push_back('/'); break;
-        case 'b': text.push_back('\b'); break;
-        case 'f': text.push_back('\f'); break;
-        case 'n': text.push_back('\n'); break;
-        case 'r': text.push_back('\r'); break;
-        case 't': text.push_back('\t'); break;
+        case '"':
+            text.push_back('"');
+            break;
+        case '\\':
+            text.push_back('\\');
+            break;
+        case '/':
+            text.push_back('/');
+            break;
+        case 'b':
+            text.push_back('\b');
+            break;
+        case 'f':
+            text.push_back('\f');
+            break;
+        case 'n':
+            text.push_back('\n');
+            break;
+        case 'r':
+            text.push_back('\r');
+            break;
+        case 't':
+            text.push_back('\t');
+            break;
         case 'u': {
             std::optional<char32_t> unit = readHex4(body, i + 1);
             if (!unit)
                 return std::nullopt;
             i += 4;
             char32_t codePoint = *unit;
-            if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 2 < body.size()
-                && body[i + 1] == '\\' && body[i + 2] == 'u') {
+            if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 2 < body.size() && body[i + 1] == '\\' &&
+                body[i + 2] == 'u') {
                 const std::optional<char32_t> low = readHex4(body, i + 3);
                 if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
                     codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*low - 0xDC00);
@@ -171,7 +169,7 @@ std::optional<std::string> JsonRecordReader::decodeString(std::string_view json)
             }
             if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
                 codePoint = 0xFFFD;
-            appendUtf8(text, codePoint);
+            Utf8Text::appendCodePoint(text, codePoint);
             break;
         }
         default:

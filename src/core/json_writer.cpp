@@ -1,4 +1,5 @@
 #include "core/json_writer.h"
+#include "core/utf8_text.h"
 
 #include <array>
 #include <charconv>
@@ -101,25 +102,6 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
         return 4;
     }
     return 0;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
 }
 
 } // namespace
@@ -280,12 +262,12 @@ void JsonWriter::appendString(std::string& out, const QString& text)
                 out.push_back(char(c));
         } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
                    QChar::isLowSurrogate(chars[i + 1].unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, chars[i + 1].unicode()));
+            Utf8Text::appendCodePoint(out, QChar::surrogateToUcs4(c, chars[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(c)) {
             out += replacementCharacter; // a lone half of a pair is no character
         } else {
-            appendUtf8(out, c);
+            Utf8Text::appendCodePoint(out, c);
         }
     }
     out.push_back('"');

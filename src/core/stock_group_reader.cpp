@@ -1,4 +1,5 @@
 #include "core/stock_group_reader.h"
+#include "core/utf8_text.h"
 #include "core/json_writer.h"
 #include "core/mirror_xml_document.h"
 #include "core/decimal_text.h"
@@ -27,15 +28,6 @@ pugi::xml_node entryInForce(pugi::xml_node group, std::string_view listName, std
     return chosen;
 }
 
-std::string upperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
-}
-
 } // namespace
 
 std::string StockGroupReader::groupName(pugi::xml_node element)
@@ -59,7 +51,7 @@ StockGroupGst StockGroupReader::stockGroupOwnGst(pugi::xml_node element, std::st
         if (!XmlElementReader(entry, TagForms::Exact).txt("TAXABILITY").empty()) {
             for (const pugi::xml_node rate : MirrorXmlDocument::descendants(entry, "RATEDETAILS.LIST")) {
                 const XmlElementReader reader(rate, TagForms::Exact);
-                if (upperAscii(reader.txt("GSTRATEDUTYHEAD")) == "IGST")
+                if (Utf8Text::upperAscii(reader.txt("GSTRATEDUTYHEAD")) == "IGST")
                     gst.gstRate = DecimalText::read(reader.txt("GSTRATE"));
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <string_view>
 
 // Byte-level helpers for answers that are kept as UTF-8 rather than decoded
@@ -23,4 +24,10 @@ public:
 
     // The first count UTF-16 code units of valid UTF-8 bytes, as text.
     static QString left(std::string_view bytes, qsizetype count);
+
+    // Appends one code point (at most U+10FFFF) in UTF-8.
+    static void appendCodePoint(std::string& out, char32_t codePoint);
+
+    // The text with a to z made upper case; other bytes unchanged.
+    static std::string upperAscii(std::string text);
 };
