@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 
 namespace {
+constexpr qint64 readAhead = 4 << 20;
+
 bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
 {
     for (const auto& header : headers)
@@ -50,6 +52,10 @@ HttpExchange::HttpExchange(const HttpRequest& request) : _request(request)
         _socket = std::make_unique<QTcpSocket>();
         connect(_socket.get(), &QTcpSocket::connected, this, &HttpExchange::_onConnected);
     }
+    // Bytes wait in the system's socket buffer until we take them, rather
+    // than piling up in Qt's when a large answer arrives faster than it is
+    // handed on.
+    _socket->setReadBufferSize(readAhead);
     connect(_socket.get(), &QTcpSocket::bytesWritten, this, &HttpExchange::_onBytesWritten);
     connect(_socket.get(), &QTcpSocket::readyRead, this, &HttpExchange::_onReadyRead);
     connect(_socket.get(), &QTcpSocket::disconnected, this, &HttpExchange::_onDisconnected);
@@ -118,7 +124,9 @@ void HttpExchange::_onReadyRead()
 {
     if (_state == State::Done)
         return;
-    _raw.append(_socket->readAll());
+    // Only what is buffered: readAll() would go on reading from the system
+    // while a fast peer keeps sending, into one ever larger block.
+    _raw.append(_socket->read(_socket->bytesAvailable()));
     if (_state == State::Connecting || _state == State::Sending) {
         // An early answer (an error before the body was read) still counts.
         _connectTimer.stop();

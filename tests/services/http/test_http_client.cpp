@@ -108,18 +108,30 @@ private slots:
         QTest::addColumn<Script>("script");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("content length") << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}} << 200
-                                        << QByteArray("hello");
+        QTest::newRow("content length")
+            << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}} << 200 << QByteArray("hello");
         QTest::newRow("chunked, split anywhere")
             << Script{{0, "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
                       {20, "lo\r\n6\r\n worl"},
                       {20, "d\r\n0\r\n\r\n"}}
             << 201 << QByteArray("hello world");
         QTest::newRow("until the connection closes")
-            << Script{{0, "HTTP/1.1 500 Internal Server Error\r\n\r\n<html>oops"}, {10, "</html>"}, {10, "CLOSE"}}
+            << Script{{0, "HTTP/1.1 500 Internal Server Error\r\n\r\n<html>oops"},
+                      {10, "</html>"},
+                      {10, "CLOSE"}}
             << 500 << QByteArray("<html>oops</html>");
+        // Larger than what the client reads ahead of its consumer, sent at
+        // once: the tail must still arrive before the close is seen.
+        const QByteArray large = QByteArray(9 << 20, 'x') + "end";
+        QTest::newRow("large body until the connection closes")
+            << Script{{0, "HTTP/1.1 200 OK\r\n\r\n" + large}, {0, "CLOSE"}} << 200 << large;
+        QTest::newRow("large body in one chunk")
+            << Script{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                              QByteArray::number(large.size(), 16) + "\r\n" + large + "\r\n0\r\n\r\n"}}
+            << 200 << large;
         QTest::newRow("interim answer first")
-            << Script{{0, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"}} << 204 << QByteArray();
+            << Script{{0, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"}} << 204
+            << QByteArray();
     }
     void readsWholeBodies()
     {
@@ -140,7 +152,8 @@ private slots:
     {
         QTest::addColumn<Script>("script");
         QTest::addColumn<HttpError::Kind>("kind");
-        QTest::newRow("silent after the request: head time-out") << Script{{0, "HANG"}} << HttpError::Kind::Timeout;
+        QTest::newRow("silent after the request: head time-out")
+            << Script{{0, "HANG"}} << HttpError::Kind::Timeout;
         QTest::newRow("closed before the head") << Script{{0, "CLOSE"}} << HttpError::Kind::Connection;
         QTest::newRow("closed mid-body")
             << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}, {10, "CLOSE"}}
