@@ -1,6 +1,8 @@
 #include "services/http_exchange.h"
 #include "services/http_error.h"
 
+#include <algorithm>
+
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -193,6 +195,11 @@ void HttpExchange::_appendBody(const char* bytes, qsizetype size)
 {
     if (size <= 0)
         return;
+    // Grown here, by doubling: QByteArray::append() makes a new block and
+    // copies into it, holding a large answer twice for a moment, where
+    // reserve() lets the allocator grow the block in place.
+    if (_buffer.size() + size > _buffer.capacity())
+        _buffer.reserve(std::max<qsizetype>(_buffer.capacity() * 2, _buffer.size() + size));
     _buffer.append(bytes, size);
     _bodyRead += size;
 }
