@@ -1,4 +1,5 @@
 #include "core/voucher_reader.h"
+#include "core/decimal_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,20 +49,6 @@ std::optional<bool> yesOrNull(std::string_view cleaned)
     if (cleaned.empty())
         return std::nullopt;
     return TallyValues::isYesLower(cleaned);
-}
-
-std::optional<double> readNumber(std::string_view text)
-{
-    text = TallyValues::trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::string_view withoutTilde(std::string_view cleaned)
@@ -389,7 +376,7 @@ std::vector<VoucherReader::InventoryEntry> VoucherReader::parseInventoryEntries(
         const std::string hsnText = cleanAt(hsn, i);
         if (const std::string_view code = withoutTilde(hsnText); !code.empty())
             entry.hsn = std::string(code);
-        entry.gstRate = readNumber(withoutTilde(cleanAt(gstRate, i)));
+        entry.gstRate = DecimalText::read(withoutTilde(cleanAt(gstRate, i)));
         entries.push_back(std::move(entry));
     }
     return entries;

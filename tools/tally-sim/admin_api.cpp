@@ -3,6 +3,7 @@
 #include "master_dump.h"
 #include "master_editor.h"
 #include "open_bills.h"
+#include "sim_date.h"
 #include "sim_state.h"
 #include "voucher_dump.h"
 #include "voucher_editor.h"
@@ -251,13 +252,13 @@ void AdminApi::_masters(const httplib::Request& request, httplib::Response& resp
     if (!kindName->empty() && !(kind = masterKindFromType(*kindName)))
         return sendError(response, "unknown kind \"" + *kindName + "\"");
     std::lock_guard lock(_simState.dataMutex);
-    SimCompany* company = _simState.data.findCompany(*companyName);
+    SimCompany* company = _namedCompany(*companyName, response);
     if (!company)
-        return sendError(response, "no company named \"" + *companyName + "\"");
+        return;
     // Figures as the bridge's requests for the current financial year see
     // them, unless the caller names another period.
     const std::string today = todayYmd();
-    const int startYear = std::atoi(today.substr(0, 4).c_str()) - (today.substr(4, 2) < "04" ? 1 : 0);
+    const int startYear = SimDate::financialYear(today);
     const auto from = textArgument(*args, "from");
     const auto to = textArgument(*args, "to");
     const SimBooks& books = _simState.data.books(*company);
@@ -273,6 +274,14 @@ void AdminApi::_masters(const httplib::Request& request, httplib::Response& resp
     sendJson(response, result);
 }
 
+SimCompany* AdminApi::_namedCompany(const std::string& name, httplib::Response& response)
+{
+    SimCompany* company = _simState.data.findCompany(name);
+    if (!company)
+        sendError(response, "no company named \"" + name + "\"");
+    return company;
+}
+
 void AdminApi::_bills(const httplib::Request& request, httplib::Response& response)
 {
     const auto args = arguments(request);
@@ -282,9 +291,9 @@ void AdminApi::_bills(const httplib::Request& request, httplib::Response& respon
     if (!companyName)
         return sendError(response, "company must be a text");
     std::lock_guard lock(_simState.dataMutex);
-    SimCompany* company = _simState.data.findCompany(*companyName);
+    SimCompany* company = _namedCompany(*companyName, response);
     if (!company)
-        return sendError(response, "no company named \"" + *companyName + "\"");
+        return;
     // The open bills as the bridge should record them: settled ones left
     // out, amounts in rupees with debit negative.
     ordered_json bills = ordered_json::array();
@@ -319,9 +328,9 @@ void AdminApi::_changeMaster(const httplib::Request& request, httplib::Response&
     const nlohmann::json fields =
         args->contains("fields") ? nlohmann::json::parse((*args)["fields"].dump()) : nlohmann::json::object();
     std::lock_guard lock(_simState.dataMutex);
-    SimCompany* company = _simState.data.findCompany(*companyName);
+    SimCompany* company = _namedCompany(*companyName, response);
     if (!company)
-        return sendError(response, "no company named \"" + *companyName + "\"");
+        return;
     SimBooks& books = _simState.data.books(*company);
     const std::string error = adding ? MasterEditor::add(books, *kind, *name, fields)
                                      : MasterEditor::alter(books, *kind, *name, fields);
@@ -348,9 +357,9 @@ void AdminApi::_vouchers(const httplib::Request& request, httplib::Response& res
     if (!companyName || !from || !to || !floor)
         return sendError(response, "company, from and to must be texts, from_alter_id a whole number");
     std::lock_guard lock(_simState.dataMutex);
-    SimCompany* company = _simState.data.findCompany(*companyName);
+    SimCompany* company = _namedCompany(*companyName, response);
     if (!company)
-        return sendError(response, "no company named \"" + *companyName + "\"");
+        return;
     SimBooks& books = _simState.data.books(*company);
     sendJson(response, {{"company", company->name},
                         {"last_alter_id", books.lastAlterId()},
@@ -369,9 +378,9 @@ void AdminApi::_alterVoucher(const httplib::Request& request, httplib::Response&
     const nlohmann::json fields =
         args->contains("fields") ? nlohmann::json::parse((*args)["fields"].dump()) : nlohmann::json::object();
     std::lock_guard lock(_simState.dataMutex);
-    SimCompany* company = _simState.data.findCompany(*companyName);
+    SimCompany* company = _namedCompany(*companyName, response);
     if (!company)
-        return sendError(response, "no company named \"" + *companyName + "\"");
+        return;
     SimBooks& books = _simState.data.books(*company);
     std::int64_t alterId = 0;
     const std::string error = VoucherEditor::alter(books, *guid, fields, &alterId);

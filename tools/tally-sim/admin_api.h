@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+struct SimCompany;
 struct SimState;
 
 // The emulator's own interface under /__admin/: read what it was asked, set
@@ -27,6 +28,9 @@ private:
     void _changeMaster(const httplib::Request& request, httplib::Response& response, bool adding);
     void _vouchers(const httplib::Request& request, httplib::Response& response);
     void _bills(const httplib::Request& request, httplib::Response& response);
+    // The company of that name, or null with the refusal already sent.
+    // Called with the data lock held.
+    SimCompany* _namedCompany(const std::string& name, httplib::Response& response);
     void _alterVoucher(const httplib::Request& request, httplib::Response& response);
     void _addon(const httplib::Request& request, httplib::Response& response);
 

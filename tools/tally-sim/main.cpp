@@ -1,3 +1,4 @@
+#include "sim_date.h"
 #include "sim_generator.h"
 #include "sim_options.h"
 #include "sim_server.h"
@@ -24,7 +25,9 @@ int main(int argc, char* argv[])
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const int currentStartYear = 1900 + local.tm_year - (local.tm_mon < 3 ? 1 : 0);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    const int currentStartYear = SimDate::financialYear(today);
 
     SimState state;
     state.data = SimGenerator::generate(options->companies, options->vouchers, options->seed,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,14 @@
 class SimDate
 {
 public:
+    // The year in which the financial year holding a YYYYMMDD date began
+    // (books run from 1 April to 31 March).
+    static int financialYear(std::string_view yyyymmdd)
+    {
+        const int year = std::atoi(std::string(yyyymmdd.substr(0, 4)).c_str());
+        return yyyymmdd.substr(4, 2) < "04" ? year - 1 : year;
+    }
+
     // Days since 1-Jan-1970; -1 when the text is not YYYYMMDD.
     static std::int64_t toDay(std::string_view yyyymmdd)
     {

@@ -120,7 +120,7 @@ private:
     std::string _number(const std::string& type, const std::string& date)
     {
         // Numbering restarts every year (on 1 April).
-        const int year = std::atoi(date.substr(0, 4).c_str()) - (date.substr(4, 2) < "04" ? 1 : 0);
+        const int year = SimDate::financialYear(date);
         return std::to_string(++_numbers[type + "|" + std::to_string(year)]);
     }
 
@@ -244,7 +244,7 @@ private:
         } else {
             // Bill names are unique per party, as TallyPrime wants them:
             // a sale's carries its year, the numbers restarting yearly.
-            const int year = std::atoi(date.substr(0, 4).c_str()) - (date.substr(4, 2) < "04" ? 1 : 0);
+            const int year = SimDate::financialYear(date);
             char yearSuffix[16];
             std::snprintf(yearSuffix, sizeof yearSuffix, "/%02d-%02d", year % 100, (year + 1) % 100);
             // Each sales type numbers on its own, so all but Sales mark
