@@ -20,7 +20,7 @@ fi
 flags=(-std=c++20 -fcoroutines -fsyntax-only -Wall -Wextra -Werror
   # What a Windows build of Qt hands its users; _WIN32 (and so Q_OS_WIN)
   # comes from the compiler itself.
-  -DUNICODE -D_UNICODE -DQT_CORE_LIB -DQT_NETWORK_LIB
+  -DUNICODE -D_UNICODE -DQT_CORE_LIB -DQT_NETWORK_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
   -I "$src")
 IFS=';' read -ra dirs <<<"$3"
 declare -A seen

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "services/shell/app_settings.h"
 #include "services/tally/tally_service.h"
 
 QTextStream& CliCommand::out()
@@ -26,6 +27,5 @@ std::optional<QString> CliCommand::option(const QStringList& arguments, const QS
 
 QString CliCommand::tallyEndpoint()
 {
-    const QString configured = qEnvironmentVariable("ZENTRIK_TALLY_URL");
-    return configured.isEmpty() ? TallyService::defaultEndpoint() : configured;
+    return AppSettings::instance().tallyUrl();
 }

@@ -5,6 +5,7 @@
 #include "core/addon/install_candidates.h"
 #include "core/tally/tally_addon_contract.h"
 #include "platform/tally_install_source.h"
+#include "services/shell/app_settings.h"
 #include "services/shell/diag_print.h"
 #include "services/shell/file_logger.h"
 
@@ -14,8 +15,26 @@ TdlManager::~TdlManager() = default;
 
 TdlManager& TdlManager::instance()
 {
+    if (_replacement)
+        return *_replacement;
     static TdlManager manager(TallyInstallSource::system());
     return manager;
+}
+
+QString TdlManager::probeEndpoint() const
+{
+    if (_probeEndpoint)
+        return *_probeEndpoint;
+    try {
+        return AppSettings::instance().tallyUrl();
+    } catch (const std::exception&) {
+        return defaultProbeEndpoint();
+    }
+}
+
+void TdlManager::useInstance(TdlManager* manager)
+{
+    _replacement = manager;
 }
 
 void TdlManager::_log(const QString& message) const

@@ -32,8 +32,12 @@ public:
     explicit TdlManager(std::unique_ptr<TallyInstallSource> source);
     ~TdlManager();
 
-    // The program's one manager, on the operating system's own sources.
+    // The program's one manager, on the operating system's own sources,
+    // unless another was put in its place.
     static TdlManager& instance();
+    // Puts a manager in the place of the program's own (tests, on a private
+    // world); nullptr gives the program's own back.
+    static void useInstance(TdlManager* manager);
 
     QCoro::Task<void> checkAndDeploy();
     QCoro::Task<bool> verifyTdlLoaded();
@@ -50,7 +54,9 @@ public:
     void setFolderPicker(FolderPicker* picker) { _picker = picker; }
     // Where lines go: the log file (standard output before it is open).
     void setLogSink(LogSink sink) { _sink = std::move(sink); }
+    // Where the probe asks: the settings' TallyPrime address unless set.
     void setProbeEndpoint(QString endpoint) { _probeEndpoint = std::move(endpoint); }
+    QString probeEndpoint() const;
     // The bundled add-on; the program's resource unless set.
     void setAssetPath(QString path) { _assetPath = std::move(path); }
     // The folder of the running program, the last add-on folder's base.
@@ -80,10 +86,12 @@ private:
     std::unique_ptr<TallyInstallSource> _source;
     FolderPicker* _picker = nullptr;
     LogSink _sink;
-    QString _probeEndpoint = defaultProbeEndpoint();
+    std::optional<QString> _probeEndpoint;
     QString _assetPath;
     QString _programFolder;
     std::optional<QString> _chosenDeployDir;
+
+    static inline TdlManager* _replacement = nullptr;
 
     friend class TdlManagerTestAccess;
 };

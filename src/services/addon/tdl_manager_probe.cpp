@@ -30,7 +30,7 @@ QCoro::Task<bool> TdlManager::verifyTdlLoaded()
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(_probeEndpoint);
+    request.url = QUrl(probeEndpoint());
     request.headers = {{"Content-Type", "text/xml; charset=utf-8"}};
     request.body = probeRequest;
     QString body;

@@ -78,12 +78,28 @@ QString AppSettings::checkedBaseUrl(const QString& text, const QString& settingN
     return trimmed;
 }
 
+QString AppSettings::checkedTallyUrl(const QString& text)
+{
+    QString trimmed = text.trimmed();
+    while (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("http") || url.host().isEmpty() ||
+        !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        throw BridgeError(
+            QStringLiteral(
+                "Setting tally_url must be TallyPrime's address such as http://localhost:9000: \"%1\"")
+                .arg(text));
+    return trimmed;
+}
+
 AppSettings AppSettings::load()
 {
     AppSettings settings;
     settings._apiBaseUrl = QString::fromLatin1(defaultApiBaseUrl);
     settings._webBaseUrl = QString::fromLatin1(defaultWebBaseUrl);
     settings._webSiteName = QString::fromLatin1(defaultWebSiteName);
+    settings._tallyUrl = QString::fromLatin1(defaultTallyUrl);
 
     settings._sourceFile = settingsFilePath();
     if (!settings._sourceFile.isEmpty()) {
@@ -98,6 +114,7 @@ AppSettings AppSettings::load()
         read("api_base_url", settings._apiBaseUrl);
         read("web_base_url", settings._webBaseUrl);
         read("web_site_name", settings._webSiteName);
+        read("tally_url", settings._tallyUrl);
         read("support_phone", settings._supportPhone);
         read("addon_signing_key", settings._addonSigningKey);
     }
@@ -109,7 +126,12 @@ AppSettings AppSettings::load()
     if (!webOverride.isEmpty())
         settings._webBaseUrl = webOverride;
 
+    const QString tallyOverride = qEnvironmentVariable("ZENTRIK_TALLY_URL");
+    if (!tallyOverride.isEmpty())
+        settings._tallyUrl = tallyOverride;
+
     settings._apiBaseUrl = checkedBaseUrl(settings._apiBaseUrl, QStringLiteral("api_base_url"));
+    settings._tallyUrl = checkedTallyUrl(settings._tallyUrl);
     settings._webBaseUrl = checkedBaseUrl(settings._webBaseUrl, QStringLiteral("web_base_url"));
     return settings;
 }

@@ -23,4 +23,10 @@ public:
     ZK_FORWARD(_parseResponse)
     ZK_FORWARD(_getToken)
 #undef ZK_FORWARD
+
+    // A session held in memory only, as after a sign-in, without the store.
+    static void holdToken(const QString& token)
+    {
+        ApiService::_jwt = token;
+    }
 };

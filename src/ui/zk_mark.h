@@ -1,0 +1,4 @@
+#pragma once
+
+// The state a status icon shows.
+enum class ZkMark { ok, warn, wait, busy };
