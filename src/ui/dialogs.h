@@ -24,8 +24,11 @@ public:
         QString title;
         QString text;
         QString confirmLabel;
+        // Empty: the question has one answer only (a report to read).
         QString cancelLabel = QStringLiteral("Cancel");
         bool destructive = false;
+        // Shown under the text in a selectable monospaced red box.
+        QString detail;
     };
 
     virtual ~Dialogs() = default;

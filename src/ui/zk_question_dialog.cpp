@@ -21,14 +21,29 @@ ZkQuestionDialog::ZkQuestionDialog(const Dialogs::Question& question, QWidget* p
     text->setWordWrap(true);
     ZkLabel::setSpacedText(text, question.text, 1.45);
     column->addWidget(text);
+    if (!question.detail.isEmpty()) {
+        auto* detail = ZkLabel::make(question.detail, 11.5, Zk::red());
+        detail->setObjectName(QStringLiteral("questionDetail"));
+        detail->setFont(Zk::monoFont(11.5));
+        detail->setWordWrap(true);
+        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        detail->setAutoFillBackground(true);
+        QPalette palette = detail->palette();
+        palette.setColor(QPalette::Window, Zk::redPale());
+        detail->setPalette(palette);
+        detail->setContentsMargins(10, 8, 10, 8);
+        column->addWidget(detail);
+    }
     column->addSpacing(8);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = new ZkButton(question.cancelLabel, ZkButton::Style::Outlined);
-    cancel->setObjectName(QStringLiteral("questionCancel"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
+    if (!question.cancelLabel.isEmpty()) {
+        auto* cancel = new ZkButton(question.cancelLabel, ZkButton::Style::Outlined);
+        cancel->setObjectName(QStringLiteral("questionCancel"));
+        connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+        buttons->addWidget(cancel);
+    }
     auto* confirm = new ZkButton(question.confirmLabel);
     confirm->setObjectName(QStringLiteral("questionConfirm"));
     if (question.destructive)

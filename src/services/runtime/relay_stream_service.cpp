@@ -125,6 +125,9 @@ QCoro::Task<void> RelayStreamService::_connect()
         }
         if (stream->status() != 200) {
             _onLog(QStringLiteral("[Relay] SSE HTTP %1 — retrying…").arg(stream->status()));
+            // The refused answer is not read: its connection goes now, not
+            // when the next attempt starts.
+            _closeClient();
             _scheduleReconnect();
             co_return;
         }
