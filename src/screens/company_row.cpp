@@ -25,7 +25,7 @@ CompanyRow::CompanyRow(QWidget* parent)
 {
     setObjectName(QStringLiteral("companyRow"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 12, 10);
+    row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
     _name->setObjectName(QStringLiteral("companyName"));
     row->addWidget(_name, 5);
@@ -50,9 +50,18 @@ CompanyRow::CompanyRow(QWidget* parent)
     _more->setIcon(ZkIcon::Kind::Dots);
     _more->setToolTip(QStringLiteral("More"));
     _more->setFixedWidth(38);
-    row->addWidget(_turnOn);
-    row->addWidget(_sync);
-    row->addWidget(_more);
+    // A fixed room for the actions keeps the status column aligned from row
+    // to row, whatever each row offers.
+    auto* actions = new QWidget;
+    actions->setFixedWidth(actionsWidth);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(8);
+    actionRow->addStretch(1);
+    actionRow->addWidget(_turnOn);
+    actionRow->addWidget(_sync);
+    actionRow->addWidget(_more);
+    row->addWidget(actions);
 
     connect(_turnOn, &QAbstractButton::clicked, this, [this] { emit turnOn(_state.name); });
     connect(_sync, &QAbstractButton::clicked, this, [this] { emit syncNow(_state.name); });

@@ -34,6 +34,8 @@ public:
         QDateTime now;
     };
 
+    static constexpr int actionsWidth = 150;
+
     explicit CompanyRow(QWidget* parent = nullptr);
 
     void show(const State& state);

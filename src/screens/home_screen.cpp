@@ -39,7 +39,7 @@ QLabel* sectionTitle(const QString& text)
     return ZkLabel::make(text, 15, Zk::text(), Zk::bold);
 }
 
-QWidget* tableHeader(const QStringList& columns, const QList<int>& stretches)
+QWidget* tableHeader(const QStringList& columns, const QList<int>& stretches, int trailing = 0)
 {
     auto* header = new QWidget;
     header->setAutoFillBackground(true);
@@ -48,8 +48,11 @@ QWidget* tableHeader(const QStringList& columns, const QList<int>& stretches)
     header->setPalette(palette);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
     for (qsizetype i = 0; i < columns.size(); ++i)
         row->addWidget(ZkLabel::make(columns.at(i), 11, Zk::slate(), Zk::semibold), stretches.value(i, 1));
+    if (trailing > 0)
+        row->addSpacing(trailing);
     return header;
 }
 
@@ -568,8 +571,8 @@ void BridgeHomeScreen::_redrawCompanies()
         clearLayout(_companyRows);
         rows.clear();
         if (!ordered.isEmpty())
-            _companyRows->addWidget(
-                tableHeader({QStringLiteral("COMPANY"), QStringLiteral("STATUS")}, {5, 7}));
+            _companyRows->addWidget(tableHeader({QStringLiteral("COMPANY"), QStringLiteral("STATUS")}, {5, 4},
+                                                CompanyRow::actionsWidth));
         for (qsizetype i = 0; i < ordered.size(); ++i) {
             auto* row = new CompanyRow;
             connect(row, &CompanyRow::turnOn, this,

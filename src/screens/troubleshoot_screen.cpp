@@ -144,6 +144,8 @@ TroubleshootScreen::TroubleshootScreen(const QString& pcName, const QStringList&
     _log->setFixedHeight(220);
     _log->setFont(Zk::monoFont(11.5));
     _log->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _log->setTextElideMode(Qt::ElideRight);
     _log->setStyleSheet(
         QStringLiteral("QListWidget { background: %1; color: %2; border: none; border-radius: 8px; "
                        "padding: 8px; } QListWidget::item { padding: 1px 2px; }")

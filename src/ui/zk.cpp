@@ -104,6 +104,20 @@ QLineEdit {
 }
 QLineEdit:focus { border: 1px solid @accent; padding: 6px 10px; }
 QLineEdit:disabled { color: @muted; background: @page; }
+QComboBox {
+    background: @surface;
+    color: @text;
+    border: 1px solid @line;
+    border-radius: 6px;
+    padding: 6px 10px;
+}
+QComboBox:focus { border: 1px solid @accent; }
+QComboBox QAbstractItemView {
+    background: @surface;
+    border: 1px solid @line;
+    selection-background-color: @rowTint;
+    selection-color: @text;
+}
 QToolTip {
     background: @text;
     color: @surface;

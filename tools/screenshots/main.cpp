@@ -18,11 +18,19 @@
 
 #include "app/corvane_app.h"
 #include "app/guarded_application.h"
+#include "core/cloud/sign_in_answer.h"
 #include "screens/company_setup_screen.h"
+#include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/tally_check_screen.h"
 #include "services/async/detach.h"
+#include "services/cloud/api_service.h"
+#include "services/cloud/sign_in_store.h"
+#include "services/runtime/bridge_manager.h"
 #include "services/shell/app_settings.h"
+#include "services/shell/preferences.h"
+#include "services/shell/sync_selection.h"
+#include "services/tally/tally_service.h"
 #include "ui/zk.h"
 
 namespace {
@@ -176,6 +184,54 @@ QCoro::Task<void> companyShot(QSize size, const QString& name)
     window->deleteLater();
 }
 
+// Signs in to cloud-sim as the program would, names the PC and turns on
+// all open companies but the last, then shows home through the first sync.
+QCoro::Task<void> homeShots()
+{
+    useTally("ZK_SHOT_TALLY_ADDON");
+    const QString phone = QString::fromLocal8Bit(qgetenv("ZK_SHOT_PHONE"));
+    const QString otp = QString::fromLocal8Bit(qgetenv("ZK_SHOT_OTP"));
+    co_await ApiService::otpRequest(phone);
+    const std::optional<QString> fingerprint = QStringLiteral("screenshots-pc");
+    const std::optional<QString> machine = QStringLiteral("Front Office PC");
+    const std::optional<QString> none;
+    const ApiService::Json verified =
+        co_await ApiService::otpVerifyBridge(phone, otp, none, none, fingerprint, machine);
+    const QString bridgeId = co_await SignInStore::keep(SignInAnswer::read(verified));
+    Preferences::instance().set(QStringLiteral("pc_name"), *machine);
+    TallyService tally(AppSettings::instance().tallyUrl());
+    QStringList on;
+    for (const TallyCompanyInfo& company : co_await tally.fetchAllCompanies())
+        if (company.isOpen)
+            on << company.name;
+    if (!on.isEmpty())
+        on.removeLast();
+    co_await SyncSelection::instance().setAll(on);
+
+    CorvaneApp* window =
+        openWindow([bridgeId, machine] { return new BridgeHomeScreen(bridgeId, *machine, true); });
+    auto* home = find<BridgeHomeScreen>(window, "homeScreen");
+    const auto anySyncing = [home] {
+        for (const SyncStatus& status : home->manager()->syncStatus())
+            if (status.isSyncing)
+                return true;
+        return false;
+    };
+    check(co_await until(anySyncing, 30000), "the first sync");
+    co_await pause(600);
+    save(window, QStringLiteral("09-home-first-sync"));
+    check(co_await until([home, anySyncing] { return !home->syncingAll() && !anySyncing(); }, 120000),
+          "the end of the first sync");
+    co_await pause(800);
+    save(window, QStringLiteral("10-home-working"));
+    find<QAbstractButton>(window, "troubleshootButton")->click();
+    co_await pause(600);
+    save(window, QStringLiteral("11-troubleshoot"));
+    window->close();
+    window->deleteLater();
+    co_await pause(300);
+}
+
 QCoro::Task<void> run()
 {
     co_await signInShots();
@@ -185,6 +241,7 @@ QCoro::Task<void> run()
     co_await tallyCheckShot("ZK_SHOT_TALLY_ADDON", QStringLiteral("06-tally-check-ready"), true);
     co_await companyShot(CorvaneApp::initialSize, QStringLiteral("07-companies"));
     co_await companyShot(QSize(700, 620), QStringLiteral("08-companies-narrow"));
+    co_await homeShots();
     QCoreApplication::exit(failures == 0 ? 0 : 1);
 }
 } // namespace
@@ -197,6 +254,7 @@ int main(int argc, char** argv)
         return 2;
     }
     outDir = QDir(QString::fromLocal8Bit(argv[1]));
+    QApplication::setQuitOnLastWindowClosed(false);
     Zk::apply(app, {QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../../src/app/fonts")),
                     QStringLiteral("/usr/share/fonts/opentype/inter")});
     QTimer::singleShot(0, [] {
