@@ -1,11 +1,20 @@
 #include "app/corvane_app.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/tray_icon.h"
+#include "screens/home_screen.h"
+#include "services/async/detach.h"
+#include "services/shell/error_guard.h"
+#include "ui/dialogs.h"
+
 CorvaneApp::CorvaneApp(const PageHost::Factory& firstScreen, QWidget* parent)
-    : QWidget(parent), _host(new PageHost)
+    : QWidget(parent), _host(new PageHost), _tray(new TrayIcon(this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Zentrik Bridge"));
@@ -16,6 +25,74 @@ CorvaneApp::CorvaneApp(const PageHost::Factory& firstScreen, QWidget* parent)
     layout->addWidget(_host);
     _host->makeRoot();
     _host->replaceAll(firstScreen);
+    connect(_tray, &TrayIcon::openRequested, this, &CorvaneApp::bringToFront);
+    connect(_tray, &TrayIcon::quitRequested, this, &CorvaneApp::quit);
+    connect(_tray, &TrayIcon::syncAllRequested, this, [this] {
+        if (BridgeHomeScreen* running = home())
+            detach(running->syncAll(), ErrorGuard::report);
+    });
+    connect(_tray, &TrayIcon::troubleshootRequested, this, [this] {
+        bringToFront();
+        if (BridgeHomeScreen* running = home(); running && _host->top() == running)
+            running->openTroubleshoot();
+    });
+}
+
+BridgeHomeScreen* CorvaneApp::home() const
+{
+    return _host->findChild<BridgeHomeScreen*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void CorvaneApp::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CorvaneApp::quit()
+{
+    _quitting = true;
+    close();
+    QApplication::quit();
+}
+
+void CorvaneApp::closeEvent(QCloseEvent* event)
+{
+    if (_quitting || !home()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (_tray->shown()) {
+        hide();
+        _tray->noteHidden();
+        return;
+    }
+    detach(_askToStop(), ErrorGuard::report);
+}
+
+QCoro::Task<void> CorvaneApp::_askToStop()
+{
+    if (_asking)
+        co_return;
+    _asking = true;
+    QPointer<CorvaneApp> self(this);
+    Dialogs::Question question;
+    question.title = QStringLiteral("Stop the Bridge?");
+    question.text =
+        QStringLiteral("Your books stop reaching the phone, and entries made there wait, until the Bridge "
+                       "is opened again.");
+    question.confirmLabel = QStringLiteral("Stop the Bridge");
+    question.cancelLabel = QStringLiteral("Keep running");
+    question.destructive = true;
+    const bool stop = co_await Dialogs::instance().ask(self, question);
+    if (!self)
+        co_return;
+    _asking = false;
+    if (stop)
+        quit();
 }
 
 CorvaneApp::~CorvaneApp() = default;

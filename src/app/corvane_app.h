@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include "ui/page_host.h"
+
+class BridgeHomeScreen;
+class TrayIcon;
 
 // The program's window: its title and sizes, and the page host that every
 // screen lives in (the one the session hooks reach).
@@ -20,7 +24,23 @@ public:
     PageHost* host() const { return _host; }
     // Centred on the screen it opens on, shown and given the focus.
     void showCentred();
+    // Shown again from the tray or by a second start.
+    void bringToFront();
+    // Ends the program: the home screen stops its bridge as it goes.
+    void quit();
+    // The home screen when a session runs, else nothing.
+    BridgeHomeScreen* home() const;
+
+protected:
+    // While the bridge runs, closing the window hides it to the tray; where
+    // there is no tray, the user is asked whether to stop the bridge.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    QCoro::Task<void> _askToStop();
+
     PageHost* _host;
+    TrayIcon* _tray = nullptr;
+    bool _quitting = false;
+    bool _asking = false;
 };

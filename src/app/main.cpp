@@ -2,7 +2,9 @@
 #include <QTimer>
 
 #include "app/app_startup.h"
+#include "app/corvane_app.h"
 #include "app/guarded_application.h"
+#include "app/single_instance.h"
 #include "platform/memory_tuning.h"
 #include "services/addon/tdl_manager.h"
 #include "services/async/detach.h"
@@ -18,6 +20,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zentrik Bridge"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ZkBrandMark::image())));
     AppStartup::installEarlyMessageHandler();
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
+        if (PageHost* host = PageHost::root())
+            if (auto* window = qobject_cast<CorvaneApp*>(host->window()))
+                window->bringToFront();
+    });
     Zk::apply(app, {QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("fonts")),
                     QStringLiteral("/usr/share/fonts/opentype/inter")});
 

@@ -219,7 +219,7 @@ BridgeHomeScreen::BridgeHomeScreen(const QString& bridgeId, const QString& pcNam
             [this] { detach(syncAll(), ErrorGuard::report); });
     connect(_status->checkAgainButton(), &QAbstractButton::clicked, this,
             [this] { detach(lookAgain(), ErrorGuard::report); });
-    connect(troubleshoot, &QAbstractButton::clicked, this, &BridgeHomeScreen::_openTroubleshoot);
+    connect(troubleshoot, &QAbstractButton::clicked, this, &BridgeHomeScreen::openTroubleshoot);
     connect(signOut, &QAbstractButton::clicked, this, [this] { detach(_logout(), ErrorGuard::report); });
 
     try {
@@ -479,7 +479,7 @@ QCoro::Task<void> BridgeHomeScreen::_logout()
     ScreenRoutes::toSignIn();
 }
 
-void BridgeHomeScreen::_openTroubleshoot()
+void BridgeHomeScreen::openTroubleshoot()
 {
     _log(QStringLiteral("Opening Troubleshoot"));
     QPointer<BridgeHomeScreen> self(this);

@@ -50,6 +50,7 @@ public:
     QCoro::Task<void> setSync(QString name, bool on);
     QCoro::Task<void> lookAgain();
     QCoro::Task<void> loadElsewhere();
+    void openTroubleshoot();
 
 private:
     QCoro::Task<void> _start();
@@ -58,7 +59,6 @@ private:
     void _syncOne(const QString& name);
     void _maybeStartFirstRun();
     void _rememberSynced(const QDateTime& at);
-    void _openTroubleshoot();
     std::optional<QDateTime> _lastSyncOf(const QString& name) const;
     bool _isSyncing(const QString& name) const;
     bool _live() const { return _tallyConnected && _relayConnected; }

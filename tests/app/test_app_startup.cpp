@@ -152,6 +152,24 @@ private slots:
                                 "layout broke"));
     }
 
+    void closingTheRunningBridgeWithoutATrayAsksFirst()
+    {
+        ScreenFixture fixture;
+        CorvaneApp window(
+            [] { return new BridgeHomeScreen(QStringLiteral("br-1"), QStringLiteral("PC"), false); });
+        window.show();
+        fixture.dialogs.confirm = false;
+        window.close();
+        QTRY_COMPARE(fixture.dialogs.asked.size(), 1);
+        QCOMPARE(fixture.dialogs.asked.first().title, QStringLiteral("Stop the Bridge?"));
+        QVERIFY(window.isVisible());
+        // Before a session runs, closing just closes.
+        CorvaneApp setup([] { return new QWidget; });
+        setup.show();
+        QVERIFY(setup.close());
+        QVERIFY(!setup.isVisible());
+    }
+
     void windowOpensAtTheProgramSize()
     {
         ScreenFixture::resetProcessState();
