@@ -101,7 +101,7 @@ private slots:
             QString::fromStdString(result.value("result_status", std::string(result.value("status", "")))),
             QStringLiteral("done"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            logHolds(QStringLiteral("Contra from the phone")) || logHolds(QStringLiteral("[Relay]")), 10000);
+            logHolds(QStringLiteral("[Relay] Result posted for command %1: done").arg(job)), 10000);
         const QJsonObject imports =
             SimAdmin(tally.baseUrl()).get(QStringLiteral("/__admin/imports?match=phone-e2e-1"));
         QCOMPARE(imports.value(QStringLiteral("imports")).toArray().size(), 1);
