@@ -95,8 +95,10 @@ void CurlEventLoop::_watch(curl_socket_t socket, int what)
     }
     if (wantsWrite && !watch.write) {
         watch.write = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write);
-        connect(watch.write, &QSocketNotifier::activated, this,
-                [this, socket] { _act(socket, CURL_CSELECT_OUT); });
+        // Left to curl to find out: it then reads before it writes, so that
+        // a peer that answers early and closes (an error before the whole
+        // upload) is heard rather than lost to the broken pipe.
+        connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { _act(socket, 0); });
     }
     if (watch.read)
         watch.read->setEnabled(wantsRead);

@@ -1,6 +1,7 @@
 #include "services/http/http_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <QHostAddress>
@@ -32,12 +33,17 @@ bool isLoopback(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// The system's description of a socket error ("Connection refused",
-// "Connection reset by peer"): the text the callers and the logs know.
+// The system's description of a socket error. A reset and a refusal read
+// the same on every system, as callers look for "Connection reset" (Windows
+// reports its own socket codes, WSAECONNRESET and WSAECONNREFUSED).
 QString systemErrorText(CURL* easy)
 {
     long osError = 0;
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+    if (osError == ECONNRESET || osError == 10054)
+        return QStringLiteral("Connection reset by peer");
+    if (osError == ECONNREFUSED || osError == 10061)
+        return QStringLiteral("Connection refused");
     return osError != 0 ? qt_error_string(int(osError)) : QString();
 }
 } // namespace

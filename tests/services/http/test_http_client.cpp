@@ -67,20 +67,27 @@ Script repeated(const QByteArray& head, const QByteArray& piece, int times)
 // A peer that takes the request's bytes at its own pace, bytesPerTick every
 // 20 ms (none at all when 0), like a slow uplink: what it has not taken
 // fills the socket buffers, and the client's upload stands still. It writes
-// `early` as soon as the connection is up, and `answer` once the whole
-// request (`requestBytes`) has come.
+// `early` as soon as the connection is up (and then closes, when asked), and
+// `answer` once the whole request (`requestBytes`) has come.
 class PacedPeer : public QObject
 {
 public:
-    PacedPeer(qint64 bytesPerTick, qint64 requestBytes, QByteArray early, QByteArray answer)
+    PacedPeer(qint64 bytesPerTick, qint64 requestBytes, QByteArray early, QByteArray answer,
+              bool closeAfterEarly = false)
         : _bytesPerTick(bytesPerTick), _requestBytes(requestBytes)
     {
         _server.listen(QHostAddress::LocalHost, 0);
-        connect(&_server, &QTcpServer::newConnection, this, [this, early, answer] {
+        connect(&_server, &QTcpServer::newConnection, this, [this, early, answer, closeAfterEarly] {
             QTcpSocket* socket = _server.nextPendingConnection();
             socket->setParent(this);
             socket->setReadBufferSize(std::max<qint64>(_bytesPerTick, 1));
             socket->write(early);
+            if (closeAfterEarly) {
+                // With the request unread, the close goes out as a reset.
+                socket->flush();
+                socket->close();
+                return;
+            }
             auto* tick = new QTimer(socket);
             connect(tick, &QTimer::timeout, socket, [this, socket, answer] {
                 if (_bytesPerTick == 0)
@@ -345,6 +352,21 @@ private slots:
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(proxy.requests().first().target, proxied);
         QCOMPARE(proxy.requests().first().body, QByteArray("{\"a\":1}"));
+    }
+
+    // A server may refuse an upload before it has read it (too large, not
+    // allowed) and close: its answer counts, not the broken upload.
+    void earlyAnswerToAnUploadIsRead()
+    {
+        const QByteArray body(2 << 20, 'u');
+        PacedPeer peer(0, body.size(), "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 4\r\n\r\nbig!", {},
+                       true);
+        HttpRequest request = requestTo(peer.url(), 2000ms);
+        request.body = body;
+        const auto response = awaitTask(HttpClient::send(request), 10000);
+        QVERIFY2(response.ok(), qPrintable(response.errorText()));
+        QCOMPARE(response.value->status, 413);
+        QCOMPARE(response.value->body, QByteArray("big!"));
     }
 
     void refusedConnectionIsAConnectionFailure()
