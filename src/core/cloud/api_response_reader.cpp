@@ -5,6 +5,7 @@
 
 #include "core/base/api_exception.h"
 #include "core/base/bridge_error.h"
+#include "core/values/json_depth.h"
 
 namespace {
 constexpr qsizetype snippetLength = 300;
@@ -54,7 +55,11 @@ std::optional<QString> ApiResponseReader::text(const Json& object, const char* k
 ApiResponseReader::Json ApiResponseReader::read(int status, const QByteArray& body)
 {
     const QString text = decodeUtf8(body);
-    Json answer = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    // Nested deeper than any answer of the service: refused unread, as the
+    // copies and texts made from a decoded answer recurse once per level.
+    const bool readable = JsonDepth::within(std::string_view(body.constData(), std::size_t(body.size())));
+    Json answer = readable ? Json::parse(body.constData(), body.constData() + body.size(), nullptr, false)
+                           : Json(Json::value_t::discarded);
     if (answer.is_discarded() || !answer.is_object())
         throw ApiException(
             QStringLiteral("Invalid JSON response (status %1): %2").arg(status).arg(snippet(text)), status);

@@ -35,13 +35,23 @@ bool isText(pugi::xml_node node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-void appendText(pugi::xml_node node, std::string& out)
+// A walk in document order without recursion: an answer nested a million
+// deep must not exhaust the stack.
+void appendText(pugi::xml_node root, std::string& out)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (isText(child))
-            out.append(child.value());
-        else if (child.type() == pugi::node_element)
-            appendText(child, out);
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (isText(node))
+            out.append(node.value());
+        if (node.type() == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling())
+            node = node.parent();
+        if (node == root)
+            break;
+        node = node.next_sibling();
     }
 }
 

@@ -14,6 +14,7 @@ QCoro::Task<AddonDownload::File> AddonDownload::exchange(HttpRequest request, st
     const QDeadlineTimer total(limit, Qt::PreciseTimer);
     request.connectTimeout = limit;
     request.headersTimeout = limit;
+    request.maxBodyBytes = maxBytes;
     std::unique_ptr<HttpStream> stream = co_await HttpClient::open(request);
     const QString timeoutText = QStringLiteral("No complete answer within %1 s")
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
@@ -50,6 +51,7 @@ QCoro::Task<AddonDownload::File> AddonDownload::get(QUrl url, std::chrono::milli
 {
     HttpRequest request;
     request.url = url;
+    request.useSystemProxy = true;
     const File file = co_await exchange(request, limit, maxBytes);
     if (file.status != 200)
         throw BridgeError(QStringLiteral("HTTP %1").arg(file.status));

@@ -32,6 +32,7 @@ QCoro::Task<ApiService::Json> ApiService::bulkImport(QByteArray gzipBytes)
     request.body = std::move(gzipBytes);
     request.connectTimeout = bulkConnectTimeout;
     request.headersTimeout = bulkAnswerTimeout;
+    request.useSystemProxy = true;
     try {
         HttpResponse response = co_await HttpClient::send(std::move(request));
         co_return co_await _parseResponse(std::move(response));

@@ -115,6 +115,7 @@ QCoro::Task<ApiService::Json> ApiService::_send(QByteArray method, QString path,
         request.body = _encode(*body);
     request.connectTimeout = timeout;
     request.headersTimeout = timeout;
+    request.useSystemProxy = true;
 
     try {
         HttpResponse response = co_await HttpClient::send(std::move(request));

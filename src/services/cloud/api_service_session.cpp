@@ -7,6 +7,7 @@
 #include "core/cloud/api_request_bodies.h"
 #include "core/cloud/api_response_reader.h"
 #include "core/cloud/jwt_claims.h"
+#include "core/values/json_depth.h"
 #include "services/cloud/api_service.h"
 #include "services/cloud/pending_refresh.h"
 #include "services/cloud/protected_token_store.h"
@@ -96,6 +97,7 @@ QCoro::Task<void> ApiService::_doRefreshJwt(bool expired)
         request.body = "{}";
         request.connectTimeout = defaultTimeout;
         request.headersTimeout = defaultTimeout;
+        request.useSystemProxy = true;
         const HttpResponse response = co_await HttpClient::send(std::move(request));
 
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -106,8 +108,12 @@ QCoro::Task<void> ApiService::_doRefreshJwt(bool expired)
         // A sign-out or a new sign-in while the renewal ran wins over its answer.
         const bool stillCurrent = _jwt && *_jwt == sent;
         if (response.status == 200) {
-            const auto answer = Json::parse(response.body.constData(),
-                                            response.body.constData() + response.body.size(), nullptr, false);
+            const bool readable = JsonDepth::within(
+                std::string_view(response.body.constData(), std::size_t(response.body.size())));
+            const auto answer =
+                readable ? Json::parse(response.body.constData(),
+                                       response.body.constData() + response.body.size(), nullptr, false)
+                         : Json(Json::value_t::discarded);
             // The parser's own message may quote the body, which holds a token.
             if (answer.is_discarded() || !answer.is_object())
                 throw BridgeError(QStringLiteral("the renewal answer is not a JSON object"));

@@ -1,15 +1,17 @@
 #include "services/http/http_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QHostAddress>
+#include <QPointer>
 
+#include "platform/system_proxy.h"
+#include "services/http/curl_event_loop.h"
 #include "services/http/http_error.h"
 
 namespace {
-constexpr qint64 readAhead = 4 << 20;
-
 bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
 {
     for (const auto& header : headers)
@@ -22,62 +24,142 @@ QString secondsText(std::chrono::milliseconds limit)
 {
     return QString::number(double(limit.count()) / 1000.0);
 }
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// The system's description of a socket error. A reset and a refusal read
+// the same on every system, as callers look for "Connection reset" (Windows
+// reports its own socket codes, WSAECONNRESET and WSAECONNREFUSED).
+QString systemErrorText(CURL* easy)
+{
+    long osError = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+    if (osError == ECONNRESET || osError == 10054)
+        return QStringLiteral("Connection reset by peer");
+    if (osError == ECONNREFUSED || osError == 10061)
+        return QStringLiteral("Connection refused");
+    return osError != 0 ? qt_error_string(int(osError)) : QString();
+}
 } // namespace
 
 HttpExchange::HttpExchange(const HttpRequest& request) : _request(request)
 {
-    _connectTimer.setSingleShot(true);
-    _connectTimer.setTimerType(Qt::PreciseTimer);
     _headTimer.setSingleShot(true);
     _headTimer.setTimerType(Qt::PreciseTimer);
-    connect(&_connectTimer, &QTimer::timeout, this, [this] {
-        _fail(Failure::Timeout,
-              QStringLiteral("Connection timed out after %1 s").arg(secondsText(_request.connectTimeout)));
-    });
+    _stallTimer.setSingleShot(true);
+    _stallTimer.setTimerType(Qt::PreciseTimer);
     connect(&_headTimer, &QTimer::timeout, this, [this] {
         _fail(Failure::Timeout,
               QStringLiteral("No answer within %1 s").arg(secondsText(_request.headersTimeout)));
+    });
+    connect(&_stallTimer, &QTimer::timeout, this, [this] {
+        const QString seconds = secondsText(_request.stallTimeout);
+        if (_phase == Phase::Body)
+            _fail(Failure::Other, QStringLiteral("No data for %1 s while the answer arrived").arg(seconds));
+        else
+            _fail(Failure::Timeout, QStringLiteral("No progress sending the request for %1 s").arg(seconds));
     });
 
     const QUrl& url = _request.url;
     const bool secure = url.scheme() == QLatin1String("https");
     if (!url.isValid() || (!secure && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {
-        _state = State::Done;
+        _phase = Phase::Done;
         _failure = Failure::Other;
         _errorText = QStringLiteral("Invalid address: %1").arg(url.toString());
         return;
     }
-    if (secure) {
-        auto socket = std::make_unique<QSslSocket>();
-        connect(socket.get(), &QSslSocket::encrypted, this, &HttpExchange::_onConnected);
-        _socket = std::move(socket);
-    } else {
-        _socket = std::make_unique<QTcpSocket>();
-        connect(_socket.get(), &QTcpSocket::connected, this, &HttpExchange::_onConnected);
+    _easy = curl_easy_init();
+    if (!_easy || !_configure()) {
+        _phase = Phase::Done;
+        _failure = Failure::Other;
+        _errorText = QStringLiteral("Could not prepare the request to %1").arg(url.toString());
+        return;
     }
-    // Bytes wait in the system's socket buffer until we take them, rather
-    // than piling up in Qt's when a large answer arrives faster than it is
-    // handed on.
-    _socket->setReadBufferSize(readAhead);
-    connect(_socket.get(), &QTcpSocket::bytesWritten, this, &HttpExchange::_onBytesWritten);
-    connect(_socket.get(), &QTcpSocket::readyRead, this, &HttpExchange::_onReadyRead);
-    connect(_socket.get(), &QTcpSocket::disconnected, this, &HttpExchange::_onDisconnected);
-    connect(_socket.get(), &QTcpSocket::errorOccurred, this, &HttpExchange::_onSocketError);
-
-    _connectTimer.start(_request.connectTimeout);
-    const quint16 port = quint16(url.port(secure ? 443 : 80));
-    if (secure)
-        static_cast<QSslSocket*>(_socket.get())->connectToHostEncrypted(url.host(), port);
-    else
-        _socket->connectToHost(url.host(), port);
+    _loop = std::make_unique<CurlEventLoop>();
+    _loop->start(_easy, [this] { _settle(); });
 }
 
 HttpExchange::~HttpExchange()
 {
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
+    _loop.reset();
+    if (_easy)
+        curl_easy_cleanup(_easy);
+    curl_slist_free_all(_headerList);
+}
+
+bool HttpExchange::_configure()
+{
+    const HttpRequest& request = _request;
+    const QByteArray address = request.url.toEncoded(QUrl::RemoveFragment);
+    const bool sendsBody = !request.body.isEmpty() || request.method == "POST" || request.method == "PUT";
+
+    for (const auto& [name, value] : request.headers)
+        // "Name:" alone would tell curl to leave the header out.
+        _headerList =
+            curl_slist_append(_headerList, (value.isEmpty() ? name + ';' : name + ": " + value).constData());
+    // Nothing of curl's own beyond Host and the length: the request looks
+    // the same whoever sends it.
+    if (!hasHeader(request.headers, "Accept"))
+        _headerList = curl_slist_append(_headerList, "Accept:");
+    if (sendsBody && !hasHeader(request.headers, "Content-Type"))
+        _headerList = curl_slist_append(_headerList, "Content-Type:");
+    _headerList = curl_slist_append(_headerList, "Expect:");
+    _headerList = curl_slist_append(_headerList, "Connection: close");
+
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(_easy, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, address.constData());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_NOSIGNAL, 1L);
+    // One connection per request, never reused: curl re-sends a request
+    // only on a reused connection that died, so a POST goes out once.
+    set(CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, request.connectTimeout.count())));
+    set(CURLOPT_HTTPHEADER, _headerList);
+    set(CURLOPT_ERRORBUFFER, _curlError);
+    set(CURLOPT_BUFFERSIZE, 256L * 1024);
+    set(CURLOPT_HEADERFUNCTION, &HttpExchange::_onHeaderLine);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &HttpExchange::_onBody);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_PREREQFUNCTION, &HttpExchange::_onConnected);
+    set(CURLOPT_PREREQDATA, this);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    // An empty proxy turns curl's own reading of the environment off: the
+    // choice is made once, here, the same way on every platform.
+    QByteArray proxy;
+    if (request.useSystemProxy && !isLoopback(request.url.host()))
+        proxy = SystemProxy::forUrl(request.url).toUtf8();
+    set(CURLOPT_PROXY, proxy.constData());
+    set(CURLOPT_NOPROXY, "");
+
+    if (sendsBody) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        set(CURLOPT_READFUNCTION, &HttpExchange::_onUpload);
+        set(CURLOPT_READDATA, this);
+        if (request.method != "POST")
+            set(CURLOPT_CUSTOMREQUEST, request.method.constData());
+    } else if (request.method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (request.method == "GET") {
+        set(CURLOPT_HTTPGET, 1L);
+    } else {
+        set(CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
+    return ok;
 }
 
 QByteArray HttpExchange::takeBuffered()
@@ -85,259 +167,210 @@ QByteArray HttpExchange::takeBuffered()
     return std::exchange(_buffer, QByteArray());
 }
 
-void HttpExchange::_onConnected()
+int HttpExchange::_onConnected(void* self, char*, char*, int, int)
 {
-    if (_state != State::Connecting)
-        return;
-    const QUrl& url = _request.url;
-    QByteArray head = _request.method + ' ' +
-                      url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (url.path().isEmpty())
-        head.insert(_request.method.size() + 1, '/');
-    head += " HTTP/1.1\r\nHost: " + url.host().toUtf8();
-    if (url.port() > 0)
-        head += ':' + QByteArray::number(url.port());
-    head += "\r\n";
-    for (const auto& [name, value] : _request.headers)
-        head += name + ": " + value + "\r\n";
-    const bool sendsBody = !_request.body.isEmpty() || _request.method == "POST" || _request.method == "PUT";
-    if (sendsBody && !hasHeader(_request.headers, "Content-Length"))
-        head += "Content-Length: " + QByteArray::number(_request.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    _state = State::Sending;
-    _toWrite = head.size() + _request.body.size();
-    _socket->write(head);
-    if (!_request.body.isEmpty())
-        _socket->write(_request.body);
-    // The body is handed to the socket; drop our copy of a large upload.
-    _request.body.clear();
+    auto* exchange = static_cast<HttpExchange*>(self);
+    if (exchange->_phase == Phase::Connecting) {
+        exchange->_phase = Phase::Sending;
+        if (exchange->_request.body.isEmpty())
+            exchange->_awaitHead();
+        else
+            exchange->_restartStallTimer();
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
-void HttpExchange::_onBytesWritten(qint64 bytes)
+size_t HttpExchange::_onUpload(char* buffer, size_t size, size_t count, void* self)
 {
-    _toWrite -= bytes;
-    if (_state == State::Sending && _toWrite <= 0) {
-        _connectTimer.stop();
-        _state = State::Head;
-        _headTimer.start(_request.headersTimeout);
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const QByteArray& body = exchange->_request.body;
+    const qint64 take = std::min<qint64>(qint64(size * count), body.size() - exchange->_uploaded);
+    std::memcpy(buffer, body.constData() + exchange->_uploaded, size_t(take));
+    exchange->_uploaded += take;
+    // curl asks for more as the peer takes what it had: each call is
+    // progress. Once the last byte is handed over, the wait for the answer
+    // begins.
+    if (exchange->_phase == Phase::Sending) {
+        if (exchange->_uploaded >= body.size())
+            exchange->_awaitHead();
+        else
+            exchange->_restartStallTimer();
     }
+    return size_t(take);
 }
 
-void HttpExchange::_onReadyRead()
+size_t HttpExchange::_onHeaderLine(char* data, size_t size, size_t count, void* self)
 {
-    if (_state == State::Done)
-        return;
-    // Only what is buffered: readAll() would go on reading from the system
-    // while a fast peer keeps sending, into one ever larger block.
-    _raw.append(_socket->read(_socket->bytesAvailable()));
-    if (_state == State::Connecting || _state == State::Sending) {
-        // An early answer (an error before the body was read) still counts.
-        _connectTimer.stop();
-        _state = State::Head;
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const size_t length = size * count;
+    if (exchange->_phase == Phase::Done)
+        return 0;
+    exchange->_headBytes += qint64(length);
+    if (exchange->_headBytes > maxHeadBytes) {
+        exchange->_record(Failure::Other, QStringLiteral("The answer's head is too large"));
+        return 0;
     }
-    if (_state == State::Head) {
-        if (!_parseHead())
-            return;
+    // The answer may begin before the whole request is out (an early
+    // refusal): its head is then bounded from here.
+    if (exchange->_phase == Phase::Connecting || exchange->_phase == Phase::Sending)
+        exchange->_awaitHead();
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new head: an interim one (100 Continue) is forgotten.
+        const QList<QByteArray> parts = line.split(' ');
+        exchange->_status = parts.size() >= 2 ? parts.at(1).toInt() : 0;
+        exchange->_headers.clear();
+        return length;
     }
-    if (_state == State::Body)
-        _consumeBody();
+    if (line.isEmpty()) {
+        if (exchange->_status >= 200 && exchange->_phase == Phase::Head) {
+            exchange->_headComplete = true;
+            exchange->_headPending = true;
+            exchange->_phase = Phase::Body;
+            exchange->_headTimer.stop();
+            exchange->_restartStallTimer();
+        }
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        exchange->_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return length;
 }
 
-bool HttpExchange::_parseHead()
+size_t HttpExchange::_onBody(char* data, size_t size, size_t count, void* self)
 {
-    const qsizetype end = _raw.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (_raw.size() > 1024 * 1024)
-            _fail(Failure::Other, QStringLiteral("The answer's head is too large"));
-        return false;
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const qsizetype length = qsizetype(size * count);
+    if (exchange->_phase == Phase::Done)
+        return 0;
+    if (exchange->_buffer.size() + length > exchange->_request.maxBodyBytes) {
+        exchange->_record(
+            Failure::Other,
+            QStringLiteral("The answer is larger than %1 bytes").arg(exchange->_request.maxBodyBytes));
+        return 0;
     }
-    const QList<QByteArray> lines = _raw.left(end).split('\n');
-    _raw.remove(0, end + 4);
-    const QList<QByteArray> statusParts = lines.first().trimmed().split(' ');
-    bool ok = false;
-    _status =
-        statusParts.size() >= 2 && statusParts.first().startsWith("HTTP/") ? statusParts.at(1).toInt(&ok) : 0;
-    if (!ok || _status < 100) {
-        _status = 0;
-        _fail(Failure::Other, QStringLiteral("Malformed answer from the server"));
-        return false;
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        _headers.append({name, value});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            _contentLength = value.toLongLong();
-        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 &&
-                 value.toLower().contains("chunked"))
-            _chunked = true;
-    }
-    if (_status >= 100 && _status < 200) {
-        // An interim answer: the real head follows.
-        _status = 0;
-        _headers.clear();
-        _contentLength = -1;
-        _chunked = false;
-        return _parseHead();
-    }
-    _headTimer.stop();
-    _state = State::Body;
-    if (_status == 204 || _status == 304 || _request.method == "HEAD")
-        _contentLength = 0;
-    Q_EMIT headArrived();
-    return _state == State::Body;
-}
-
-void HttpExchange::_appendBody(const char* bytes, qsizetype size)
-{
-    if (size <= 0)
-        return;
     // Grown here, by doubling: QByteArray::append() makes a new block and
     // copies into it, holding a large answer twice for a moment, where
     // reserve() lets the allocator grow the block in place.
-    if (_buffer.size() + size > _buffer.capacity())
-        _buffer.reserve(std::max<qsizetype>(_buffer.capacity() * 2, _buffer.size() + size));
-    _buffer.append(bytes, size);
-    _bodyRead += size;
+    QByteArray& buffer = exchange->_buffer;
+    if (buffer.size() + length > buffer.capacity())
+        buffer.reserve(std::max<qsizetype>(buffer.capacity() * 2, buffer.size() + length));
+    buffer.append(data, length);
+    exchange->_dataPending = true;
+    exchange->_restartStallTimer();
+    return size_t(length);
 }
 
-void HttpExchange::_consumeBody()
+void HttpExchange::_awaitHead()
 {
-    const qint64 before = _bodyRead;
-    if (!_chunked) {
-        if (_contentLength >= 0)
-            _appendBody(_raw.constData(), std::min<qint64>(_raw.size(), _contentLength - _bodyRead));
-        else
-            _appendBody(_raw.constData(), _raw.size());
-        _raw.clear();
-    } else {
-        // Chunks are copied straight from what was read; the parsed part is
-        // dropped once at the end.
-        qsizetype at = 0;
-        while (!_chunkTrailer) {
-            if (_chunkLeft < 0) {
-                const qsizetype lineEnd = _raw.indexOf("\r\n", at);
-                if (lineEnd < 0)
-                    break;
-                bool ok = false;
-                const QByteArray sizeText = _raw.mid(at, lineEnd - at).split(';').first().trimmed();
-                _chunkLeft = sizeText.toLongLong(&ok, 16);
-                at = lineEnd + 2;
-                if (!ok) {
-                    _fail(Failure::Other, QStringLiteral("Malformed chunked answer"));
-                    return;
-                }
-                if (_chunkLeft == 0)
-                    _chunkTrailer = true;
-                continue;
-            }
-            const qsizetype available = _raw.size() - at;
-            if (available < _chunkLeft + 2) {
-                // Hand over what we have of a large chunk without waiting.
-                const qint64 take = std::min<qint64>(available, _chunkLeft);
-                _appendBody(_raw.constData() + at, take);
-                at += take;
-                _chunkLeft -= take;
-                break;
-            }
-            _appendBody(_raw.constData() + at, _chunkLeft);
-            at += _chunkLeft + 2;
-            _chunkLeft = -1;
-        }
-        _raw.remove(0, at);
+    _phase = Phase::Head;
+    _stallTimer.stop();
+    _headTimer.start(_request.headersTimeout);
+}
+
+void HttpExchange::_restartStallTimer()
+{
+    if (_request.stallTimeout.count() > 0)
+        _stallTimer.start(_request.stallTimeout);
+}
+
+void HttpExchange::_record(Failure failure, const QString& text)
+{
+    if (_recorded)
+        return;
+    _recorded = true;
+    _failure = failure;
+    _errorText = text;
+}
+
+void HttpExchange::_settle()
+{
+    QPointer<HttpExchange> self(this);
+    if (const auto result = _loop->result())
+        _judge(*result);
+    if (_headPending) {
+        _headPending = false;
+        Q_EMIT headArrived();
+        if (!self)
+            return;
     }
-    if (_bodyRead != before)
+    if (_dataPending && _phase != Phase::Done) {
+        _dataPending = false;
         Q_EMIT dataArrived();
-    const bool complete = _chunked ? _chunkTrailer : (_contentLength >= 0 && _bodyRead >= _contentLength);
-    if (complete && _state == State::Body)
+        if (!self)
+            return;
+    }
+    if (_loop->result())
         _finish();
 }
 
-void HttpExchange::_onDisconnected()
+void HttpExchange::_judge(CURLcode result)
 {
-    if (_state == State::Done)
+    if (_recorded || result == CURLE_OK)
         return;
-    if (_socket->bytesAvailable() > 0)
-        _onReadyRead();
-    if (_state == State::Done)
-        return;
-    if (_state == State::Body && !_chunked && _contentLength < 0) {
-        _finish(); // the answer ends with the connection
-        return;
-    }
-    if (_state == State::Body)
-        _fail(Failure::Other, QStringLiteral("Connection closed before the whole answer arrived"));
-    else
-        _fail(Failure::Connection, QStringLiteral("Connection closed before the answer"));
-}
-
-void HttpExchange::_onSocketError(QAbstractSocket::SocketError error)
-{
-    if (_state == State::Done)
-        return;
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        _onDisconnected();
-        return;
-    }
-    const QString text = _socket->errorString();
-    if (_state == State::Body) {
-        _fail(Failure::Other, text);
-        return;
-    }
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::NetworkError:
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::TemporaryError:
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::SocketResourceError:
-    case QAbstractSocket::UnknownSocketError:
-        _fail(Failure::Connection, text);
+    const QString curlText =
+        QString::fromUtf8(_curlError[0] ? _curlError : curl_easy_strerror(result)).trimmed();
+    const QString systemText = systemErrorText(_easy);
+    const bool answering = _headComplete;
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        // The only limit curl keeps itself.
+        _record(Failure::Timeout,
+                QStringLiteral("Connection timed out after %1 s").arg(secondsText(_request.connectTimeout)));
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        _record(Failure::Connection, systemText.isEmpty() ? curlText : systemText);
+        break;
+    case CURLE_GOT_NOTHING:
+        _record(Failure::Connection, QStringLiteral("Connection closed before the answer"));
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        // A reset keeps its name ("Connection reset by peer"): a reset
+        // export is tried again, a truncated one is not.
+        _record(answering ? Failure::Other : Failure::Connection,
+                systemText.isEmpty() ? curlText : systemText);
+        break;
+    case CURLE_PARTIAL_FILE:
+        _record(Failure::Other, QStringLiteral("Connection closed before the whole answer arrived"));
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+        _record(Failure::Other, QStringLiteral("Malformed answer from the server"));
         break;
     default:
-        _fail(Failure::Other, text);
+        _record(Failure::Other, curlText);
         break;
     }
 }
 
 void HttpExchange::_fail(Failure failure, const QString& text)
 {
-    if (_state == State::Done)
+    if (_phase == Phase::Done)
         return;
-    _failure = failure;
-    _errorText = text;
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
+    _record(failure, text);
     _finish();
 }
 
 void HttpExchange::_finish()
 {
-    if (_state == State::Done)
+    if (_phase == Phase::Done)
         return;
-    _connectTimer.stop();
     _headTimer.stop();
-    const bool hadHead = _state == State::Body;
-    _state = State::Done;
-    if (!hadHead && _failure == Failure::None)
+    _stallTimer.stop();
+    if (_loop)
+        _loop->stop();
+    _phase = Phase::Done;
+    if (!_headComplete)
         _status = 0;
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
     // Readers waiting for more data wake up to see the end.
+    QPointer<HttpExchange> self(this);
     Q_EMIT dataArrived();
-    Q_EMIT finished();
+    if (self)
+        Q_EMIT finished();
 }
 
 void HttpExchange::throwIfFailed() const
@@ -356,12 +389,9 @@ void HttpExchange::throwIfFailed() const
 
 void HttpExchange::close()
 {
-    if (_state == State::Done)
+    if (_phase == Phase::Done)
         return;
     _failure = Failure::None;
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
+    _recorded = true; // a close is no failure, whatever curl says after it
     _finish();
 }

@@ -2,20 +2,25 @@
 
 #include <memory>
 
-#include <QAbstractSocket>
 #include <QObject>
 #include <QTimer>
 
+#include <curl/curl.h>
+
 #include "services/http/http_request.h"
 
-class QTcpSocket;
+class CurlEventLoop;
 
-// One HTTP/1.1 request on its own connection ("Connection: close"). Written
-// on a plain socket rather than QNetworkAccessManager because that one
-// silently sends a request again when a connection closes before the answer,
-// and a TallyPrime import must never be posted twice. Owns the timers that
-// bound the connection and the wait for the answer's head, and buffers the
-// body as it arrives.
+// One HTTP/1.1 request on its own connection, through libcurl: a parser
+// fuzzed upstream rather than our own. Not QNetworkAccessManager, because
+// that one silently sends a request again when a connection closes before
+// the answer, and a TallyPrime import must never be posted twice; curl is
+// told never to reuse a connection, so it has none to retry on.
+//
+// The limits are ours, on Qt timers: the connection (curl's own), the wait
+// for the answer's head once the request is out, a standstill while the
+// request's body goes out or the answer's body comes in, and the size of
+// the body held. The body is buffered as it arrives.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -23,8 +28,8 @@ public:
     explicit HttpExchange(const HttpRequest& request);
     ~HttpExchange() override;
 
-    bool headReceived() const { return _state == State::Body || (_state == State::Done && _status > 0); }
-    bool isFinished() const { return _state == State::Done; }
+    bool headReceived() const { return _headComplete; }
+    bool isFinished() const { return _phase == Phase::Done; }
     int status() const { return _status; }
     HttpHeaders headers() const { return _headers; }
 
@@ -36,42 +41,53 @@ public:
 
     void close();
 
+    // The most every head of one answer may take together, interim heads
+    // included.
+    static constexpr qint64 maxHeadBytes = 256 * 1024;
+
 Q_SIGNALS:
     void headArrived();
     void dataArrived();
     void finished();
 
 private:
-    enum class State { Connecting, Sending, Head, Body, Done };
+    enum class Phase { Connecting, Sending, Head, Body, Done };
     enum class Failure { None, Timeout, Connection, Other };
 
-    void _onConnected();
-    void _onBytesWritten(qint64 bytes);
-    void _onReadyRead();
-    void _onDisconnected();
-    void _onSocketError(QAbstractSocket::SocketError error);
+    static size_t _onHeaderLine(char* data, size_t size, size_t count, void* self);
+    static size_t _onBody(char* data, size_t size, size_t count, void* self);
+    static size_t _onUpload(char* buffer, size_t size, size_t count, void* self);
+    static int _onConnected(void* self, char*, char*, int, int);
+
+    bool _configure();
+    void _awaitHead();
+    void _restartStallTimer();
+    void _settle();
+    void _judge(CURLcode result);
+    // From inside curl: remembered, and the transfer is then refused.
+    void _record(Failure failure, const QString& text);
+    // From the event loop: ends the transfer at once.
     void _fail(Failure failure, const QString& text);
     void _finish();
-    bool _parseHead();
-    void _consumeBody();
-    void _appendBody(const char* bytes, qsizetype size);
 
     HttpRequest _request;
-    std::unique_ptr<QTcpSocket> _socket;
-    QTimer _connectTimer;
+    CURL* _easy = nullptr;
+    curl_slist* _headerList = nullptr;
+    std::unique_ptr<CurlEventLoop> _loop;
+    char _curlError[CURL_ERROR_SIZE] = {};
     QTimer _headTimer;
-    State _state = State::Connecting;
+    QTimer _stallTimer;
+    Phase _phase = Phase::Connecting;
     Failure _failure = Failure::None;
     QString _errorText;
-    qint64 _toWrite = 0;
+    bool _recorded = false;
 
-    QByteArray _raw; // bytes read and not yet parsed
+    qint64 _uploaded = 0;
+    qint64 _headBytes = 0;
+    bool _headComplete = false;
+    bool _headPending = false;
+    bool _dataPending = false;
     int _status = 0;
     HttpHeaders _headers;
-    qint64 _contentLength = -1; // -1: until the connection closes
-    bool _chunked = false;
-    qint64 _chunkLeft = -1; // -1: a chunk-size line is next
-    bool _chunkTrailer = false;
-    qint64 _bodyRead = 0;
     QByteArray _buffer;
 };

@@ -15,11 +15,23 @@ struct HttpRequest
     QUrl url;
     HttpHeaders headers; // sent in this order
     QByteArray body;
-    // Limit on opening the connection and sending the request.
+    // Limit on opening the connection (TLS included).
     std::chrono::milliseconds connectTimeout{30000};
-    // Limit on the wait for the answer's status line and headers once sent.
-    // Reading the body that follows has no limit of its own.
+    // Limit on the wait for the answer's status line and headers once the
+    // request is sent, or once the answer began to arrive, whichever is first.
     std::chrono::milliseconds headersTimeout{30000};
+    // Limit on a standstill: no byte of the request's body accepted by the
+    // peer, or no byte of the answer's body arriving, for this long. A slow
+    // but moving upload or answer takes as long as it needs. Zero: no limit
+    // (streams whose silence has rules of their own).
+    std::chrono::milliseconds stallTimeout{60000};
+    // The most of the answer's body held unread at once; more fails the
+    // exchange. Whole answers are held until the end, so for them it caps
+    // the answer; a stream read as it arrives only holds what is unread.
+    qint64 maxBodyBytes = qint64(16) << 20;
+    // Whether the system's proxy settings apply. Cloud requests set it;
+    // TallyPrime on this PC is always reached directly.
+    bool useSystemProxy = false;
 };
 
 struct HttpResponse

@@ -153,6 +153,9 @@ QCoro::Task<void> RealtimeRelayService::_connect()
         request.body = QByteArray::fromStdString(body.dump());
         request.connectTimeout = _timing.scaled(_timing.realtimeConnect);
         request.headersTimeout = _timing.scaled(_timing.realtimeConnect);
+        // Silence on this channel has its own rule: the watchdog below.
+        request.stallTimeout = std::chrono::milliseconds(0);
+        request.useSystemProxy = true;
         std::shared_ptr<HttpStream> stream = co_await HttpClient::open(request);
         if (stale()) {
             stream->close();

@@ -96,6 +96,9 @@ QCoro::Task<void> RelayStreamService::_connect()
                            {"Cache-Control", "no-cache"}};
         request.connectTimeout = _timing.scaled(_timing.streamConnect);
         request.headersTimeout = _timing.scaled(_timing.streamConnect);
+        // The event stream may stay quiet as long as it likes.
+        request.stallTimeout = std::chrono::milliseconds(0);
+        request.useSystemProxy = true;
         std::shared_ptr<HttpStream> stream = co_await HttpClient::open(request);
         if (stale()) {
             stream->close();

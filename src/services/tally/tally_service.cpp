@@ -9,6 +9,7 @@
 #include "services/async/async_sleep.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
+#include "services/http/http_stream.h"
 #include "services/shell/diag_print.h"
 #include "services/shell/preferences.h"
 
@@ -45,6 +46,12 @@ QCoro::Task<QString> TallyService::sendRequest(QString xml, std::chrono::millise
 
 QCoro::Task<QByteArray> TallyService::sendRequestBytes(QString xml, std::chrono::milliseconds timeout)
 {
+    co_return co_await _send(std::move(xml), timeout, exportAnswerLimit);
+}
+
+QCoro::Task<QByteArray> TallyService::_send(QString xml, std::chrono::milliseconds timeout,
+                                            qint64 answerLimit)
+{
     const int attempts = isImportRequest(xml) ? 1 : 3;
     const QByteArray bytes = xml.toUtf8();
     QString failure;
@@ -65,14 +72,23 @@ QCoro::Task<QByteArray> TallyService::sendRequestBytes(QString xml, std::chrono:
         request.body = bytes;
         request.connectTimeout = timeout;
         request.headersTimeout = timeout;
+        request.maxBodyBytes = answerLimit;
         bool retry = false;
         try {
-            HttpResponse response = co_await HttpClient::send(std::move(request));
-            if (response.status != 200)
-                throw BridgeError(QStringLiteral("Tally returned HTTP %1").arg(response.status));
-            const QByteArray contentType = response.header("content-type");
+            std::unique_ptr<HttpStream> stream = co_await HttpClient::open(std::move(request));
+            if (stream->status() != 200) {
+                // Closed at once: an error page is not read, however long.
+                const int status = stream->status();
+                stream->close();
+                throw BridgeError(QStringLiteral("Tally returned HTTP %1").arg(status));
+            }
+            QByteArray contentType;
+            for (const auto& [name, value] : stream->headers())
+                if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+                    contentType = value;
+            QByteArray body = co_await stream->readAll();
             try {
-                co_return AnswerEncoding::toUtf8(std::move(response.body), contentType);
+                co_return AnswerEncoding::toUtf8(std::move(body), contentType);
             } catch (const BridgeError& error) {
                 // Not text in any encoding TallyPrime writes: the readers
                 // would find nothing in it and report an empty success.
@@ -160,8 +176,9 @@ QList<TallyCompanyInfo> TallyService::_parseCompanyOnDisk(const QString& answer,
 QCoro::Task<QStringList> TallyService::fetchActiveCompanies()
 {
     try {
-        const QString answer = co_await sendRequest(TallyPayloads::listOfCompanies());
-        co_return _parseCompanyNames(answer);
+        const QByteArray answer =
+            co_await _send(TallyPayloads::listOfCompanies(), defaultTimeout, discoveryAnswerLimit);
+        co_return _parseCompanyNames(QString::fromUtf8(answer));
     } catch (const BridgeError& error) {
         // A TallyPrime that is not running is no news on every check; an
         // answer that cannot be read is.
@@ -187,8 +204,9 @@ QCoro::Task<QList<TallyCompanyInfo>> TallyService::fetchAllCompanies()
         }
         diagPrint(QStringLiteral("Discovery Request: Path=") +
                   (dataPath ? QLatin1Char('"') + *dataPath + QLatin1Char('"') : QStringLiteral("null")));
-        const QString answer = co_await sendRequest(TallyPayloads::companiesOnDisk(dataPath));
-        co_return _parseCompanyOnDisk(answer, open);
+        const QByteArray answer =
+            co_await _send(TallyPayloads::companiesOnDisk(dataPath), defaultTimeout, discoveryAnswerLimit);
+        co_return _parseCompanyOnDisk(QString::fromUtf8(answer), open);
     } catch (const BridgeError& error) {
         failure = error.toString();
     } catch (const std::exception& error) {

@@ -19,6 +19,10 @@ public:
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
     static constexpr std::chrono::milliseconds defaultTimeout{180'000};
+    // The most of one answer held: an export (a year of vouchers) may be
+    // large; the list of companies never is.
+    static constexpr qint64 exportAnswerLimit = qint64(1) << 30;
+    static constexpr qint64 discoveryAnswerLimit = qint64(16) << 20;
     static QString defaultEndpoint() { return QStringLiteral("http://localhost:9000"); }
 
     explicit TallyService(QString endpoint = defaultEndpoint());
@@ -54,6 +58,7 @@ private:
     static QStringList _parseCompanyNames(const QString& answer);
     static QList<TallyCompanyInfo> _parseCompanyOnDisk(const QString& answer, const QStringList& openNames);
     QCoro::Task<bool> _verifyHttp();
+    QCoro::Task<QByteArray> _send(QString xml, std::chrono::milliseconds timeout, qint64 answerLimit);
 
     QString _endpoint;
     Sleeper _sleep;

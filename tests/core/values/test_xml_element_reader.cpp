@@ -49,6 +49,7 @@ private slots:
     void txtFirstNonEmpty();
     void firstInteger_data();
     void firstInteger();
+    void textOfDeepNesting();
 };
 
 void TestXmlElementReader::txt_data()
@@ -215,6 +216,19 @@ void TestXmlElementReader::firstInteger()
     QVERIFY(document.load_buffer(xml.constData(), std::size_t(xml.size())));
     const XmlElementReader reader(document.child("ENVELOPE").child("LINE"), TagForms::Exact);
     QCOMPARE(reader.firstInteger(first.toStdString(), second.toStdString()), expected);
+}
+
+// A hostile answer nested a million deep once exhausted the stack.
+void TestXmlElementReader::textOfDeepNesting()
+{
+    constexpr int depth = 1000000;
+    const QByteArray xml = "<V><NARRATION>a" + QByteArray("<B>").repeated(depth) + "b" +
+                           QByteArray("</B>").repeated(depth) + "c</NARRATION><TAIL>t</TAIL></V>";
+    pugi::xml_document document;
+    QVERIFY(document.load_buffer(xml.constData(), std::size_t(xml.size())));
+    const XmlElementReader reader(document.child("V"), TagForms::Exact);
+    QCOMPARE(reader.txt("NARRATION"), std::string("abc"));
+    QCOMPARE(reader.txt("TAIL"), std::string("t"));
 }
 
 QTEST_GUILESS_MAIN(TestXmlElementReader)

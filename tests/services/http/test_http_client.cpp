@@ -1,4 +1,7 @@
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
@@ -34,6 +37,80 @@ std::optional<HttpError::Kind> kindOf(const std::exception_ptr& error)
         return std::nullopt;
     }
 }
+
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& httpError) {
+        return httpError.message();
+    } catch (...) {
+        return QStringLiteral("not an HttpError");
+    }
+}
+
+QByteArray chunk(const QByteArray& data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// The same piece written again and again, each right after the last.
+Script repeated(const QByteArray& head, const QByteArray& piece, int times)
+{
+    Script script{{0, head}};
+    for (int i = 0; i < times; ++i)
+        script.append({0, piece});
+    script.append({0, "HANG"});
+    return script;
+}
+
+// A peer that takes the request's bytes at its own pace, bytesPerTick every
+// 20 ms (none at all when 0), like a slow uplink: what it has not taken
+// fills the socket buffers, and the client's upload stands still. It writes
+// `early` as soon as the connection is up (and then closes, when asked), and
+// `answer` once the whole request (`requestBytes`) has come.
+class PacedPeer : public QObject
+{
+public:
+    PacedPeer(qint64 bytesPerTick, qint64 requestBytes, QByteArray early, QByteArray answer,
+              bool closeAfterEarly = false)
+        : _bytesPerTick(bytesPerTick), _requestBytes(requestBytes)
+    {
+        _server.listen(QHostAddress::LocalHost, 0);
+        connect(&_server, &QTcpServer::newConnection, this, [this, early, answer, closeAfterEarly] {
+            QTcpSocket* socket = _server.nextPendingConnection();
+            socket->setParent(this);
+            socket->setReadBufferSize(std::max<qint64>(_bytesPerTick, 1));
+            socket->write(early);
+            if (closeAfterEarly) {
+                // With the request unread, the close goes out as a reset.
+                socket->flush();
+                socket->close();
+                return;
+            }
+            auto* tick = new QTimer(socket);
+            connect(tick, &QTimer::timeout, socket, [this, socket, answer] {
+                if (_bytesPerTick == 0)
+                    return;
+                _taken += socket->read(_bytesPerTick).size();
+                if (_taken >= _requestBytes && !answer.isEmpty() && !_answered) {
+                    _answered = true;
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                }
+            });
+            tick->start(20);
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(_server.serverPort())); }
+
+private:
+    QTcpServer _server;
+    qint64 _bytesPerTick;
+    qint64 _requestBytes;
+    qint64 _taken = 0;
+    bool _answered = false;
+};
 
 QCoro::Task<QList<QByteArray>> readLines(HttpRequest request)
 {
@@ -108,6 +185,26 @@ private slots:
             << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}, {10, "CLOSE"}}
             << HttpError::Kind::Other;
         QTest::newRow("not HTTP") << Script{{0, "garbage\r\n\r\n"}} << HttpError::Kind::Other;
+        // Hostile answers that once crashed the client: each must end in an
+        // error, not take the process down.
+        QTest::newRow("a megabyte of interim heads")
+            << Script{{0, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(40000)}, {0, "HANG"}}
+            << HttpError::Kind::Other;
+        QTest::newRow("chunk size at the integer's limit")
+            << Script{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nabc"},
+                      {10, "CLOSE"}}
+            << HttpError::Kind::Other;
+        QTest::newRow("chunk size beyond the integer's limit")
+            << Script{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\nabc"},
+                      {10, "CLOSE"}}
+            << HttpError::Kind::Other;
+        // A reset is not an end: the answer is cut, whatever its framing.
+        QTest::newRow("reset mid-body, no length")
+            << Script{{0, "HTTP/1.1 200 OK\r\n\r\n<ENVELOPE>partial"}, {20, "RESET"}}
+            << HttpError::Kind::Other;
+        QTest::newRow("reset mid-body, with a length")
+            << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"}, {20, "RESET"}}
+            << HttpError::Kind::Other;
     }
     void reportsFailuresByKind()
     {
@@ -119,6 +216,157 @@ private slots:
         QVERIFY(!response.timedOut);
         QVERIFY(response.error);
         QCOMPARE(kindOf(response.error), std::optional(kind));
+    }
+
+    // A reset names itself: callers retry a reset export, not a cut one.
+    void resetMidBodyKeepsItsName()
+    {
+        FakeHttpPeer peer;
+        peer.playRaw(Script{{0, "HTTP/1.1 200 OK\r\n\r\n<ENVELOPE>partial"}, {20, "RESET"}});
+        const auto response = awaitTask(HttpClient::send(requestTo(peer.url())), 5000);
+        QVERIFY(response.error);
+        QVERIFY2(messageOf(response.error).contains("Connection reset"),
+                 qPrintable(messageOf(response.error)));
+    }
+
+    // Every read of a body ends: at the size cap, or after a standstill.
+    void boundsEveryBody_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QString>("failure");
+        const QByteArray piece(64 * 1024, 'x');
+        const QString tooLarge = QStringLiteral("The answer is larger than 1048576 bytes");
+        const QString stalled = QStringLiteral("No data for 0.2 s while the answer arrived");
+        QTest::newRow("declared length, then silence")
+            << Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nabc"}, {0, "HANG"}}
+            << stalled;
+        QTest::newRow("chunked, then silence")
+            << Script{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("abc")},
+                      {0, "HANG"}}
+            << stalled;
+        QTest::newRow("endless, until the connection closes")
+            << repeated("HTTP/1.1 200 OK\r\n\r\n", piece, 40) << tooLarge;
+        QTest::newRow("endless chunks")
+            << repeated("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk(piece), 40)
+            << tooLarge;
+        QTest::newRow("declared length beyond the cap")
+            << repeated("HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n", piece, 40) << tooLarge;
+        QTest::newRow("one chunk at the integer's limit")
+            << repeated("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n", piece,
+                        40)
+            << tooLarge;
+    }
+    void boundsEveryBody()
+    {
+        QFETCH(Script, script);
+        QFETCH(QString, failure);
+        FakeHttpPeer peer;
+        peer.playRaw(script);
+        HttpRequest request = requestTo(peer.url());
+        request.maxBodyBytes = 1 << 20;
+        request.stallTimeout = 200ms;
+        const auto response = awaitTask(HttpClient::send(request), 5000);
+        QVERIFY(!response.timedOut);
+        QCOMPARE(kindOf(response.error), std::optional(HttpError::Kind::Other));
+        QCOMPARE(messageOf(response.error), failure);
+    }
+
+    // The upload is bounded by standing still, not by its length; the wait
+    // for the head is bounded even when the answer begins before the
+    // request is out.
+    void boundsTheUploadByProgress_data()
+    {
+        QTest::addColumn<qint64>("bytesPerTick");
+        QTest::addColumn<QByteArray>("early");
+        QTest::addColumn<QString>("failure"); // empty: the answer arrives
+        QTest::newRow("slow but moving: longer than the connection limit")
+            << qint64(512 * 1024) << QByteArray() << QString();
+        QTest::newRow("stands still")
+            << qint64(0) << QByteArray() << QStringLiteral("No progress sending the request for 0.3 s");
+        QTest::newRow("an early answer's head, then silence")
+            << qint64(0) << QByteArray("HTTP/1.1 200 OK\r\n") << QStringLiteral("No answer within 0.3 s");
+    }
+    void boundsTheUploadByProgress()
+    {
+        QFETCH(qint64, bytesPerTick);
+        QFETCH(QByteArray, early);
+        QFETCH(QString, failure);
+        // Larger than what the socket buffers of both ends hold together.
+        const QByteArray body(24 << 20, 'u');
+        PacedPeer peer(bytesPerTick, body.size(), early, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        HttpRequest request = requestTo(peer.url(), 300ms);
+        request.body = body;
+        request.stallTimeout = 300ms;
+        if (failure.isEmpty())
+            request.headersTimeout = 3000ms; // what the socket buffers still hold drains in that time
+        const auto response = awaitTask(HttpClient::send(request), 10000);
+        QVERIFY(!response.timedOut);
+        if (failure.isEmpty()) {
+            QVERIFY2(response.ok(), qPrintable(response.errorText()));
+            QCOMPARE(response.value->body, QByteArray("ok"));
+        } else {
+            QCOMPARE(kindOf(response.error), std::optional(HttpError::Kind::Timeout));
+            QCOMPARE(messageOf(response.error), failure);
+        }
+    }
+
+    // Requests that ask for it go through the proxy the environment names,
+    // in the absolute form a plain proxy expects; loopback never does.
+    void goesThroughTheSystemProxy_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("url"); // "PEER": the loopback peer's own address
+        QTest::addColumn<bool>("useSystemProxy");
+        QTest::addColumn<QByteArray>("proxied"); // the target the proxy saw; empty: none
+        QTest::newRow("through the proxy")
+            << QByteArray("http_proxy") << "http://cloud.zentrik.test/api/x?a=1" << true
+            << QByteArray("http://cloud.zentrik.test/api/x?a=1");
+        QTest::newRow("named in upper case") << QByteArray("HTTP_PROXY") << "http://cloud.zentrik.test/api/x"
+                                             << true << QByteArray("http://cloud.zentrik.test/api/x");
+        QTest::newRow("loopback: direct") << QByteArray("http_proxy") << "PEER" << true << QByteArray();
+        // A documentation address that never answers: the attempt fails on
+        // its own, and the proxy sees nothing.
+        QTest::newRow("not asked for: direct")
+            << QByteArray("http_proxy") << "http://192.0.2.1/api/x" << false << QByteArray();
+    }
+    void goesThroughTheSystemProxy()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, url);
+        QFETCH(bool, useSystemProxy);
+        QFETCH(QByteArray, proxied);
+        FakeHttpPeer proxy;
+        FakeHttpPeer direct;
+        qputenv(variable, proxy.baseUrl().toUtf8());
+        HttpRequest request = requestTo(url == "PEER" ? direct.url("/api/x") : QUrl(url), 500ms);
+        request.useSystemProxy = useSystemProxy;
+        const auto response = awaitTask(HttpClient::send(request), 5000);
+        qunsetenv(variable);
+        if (proxied.isEmpty()) {
+            QCOMPARE(proxy.requests().size(), 0);
+            if (url == "PEER")
+                QCOMPARE(direct.requests().size(), 1);
+            return;
+        }
+        QVERIFY2(response.ok(), qPrintable(response.errorText()));
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(proxy.requests().first().target, proxied);
+        QCOMPARE(proxy.requests().first().body, QByteArray("{\"a\":1}"));
+    }
+
+    // A server may refuse an upload before it has read it (too large, not
+    // allowed) and close: its answer counts, not the broken upload.
+    void earlyAnswerToAnUploadIsRead()
+    {
+        const QByteArray body(2 << 20, 'u');
+        PacedPeer peer(0, body.size(), "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 4\r\n\r\nbig!", {},
+                       true);
+        HttpRequest request = requestTo(peer.url(), 2000ms);
+        request.body = body;
+        const auto response = awaitTask(HttpClient::send(request), 10000);
+        QVERIFY2(response.ok(), qPrintable(response.errorText()));
+        QCOMPARE(response.value->status, 413);
+        QCOMPARE(response.value->body, QByteArray("big!"));
     }
 
     void refusedConnectionIsAConnectionFailure()
@@ -159,9 +407,6 @@ private slots:
     void streamsLinesAsTheyArrive()
     {
         // A slow stream must not be cut by the head limit once the head is in.
-        const auto chunk = [](const QByteArray& data) {
-            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
-        };
         FakeHttpPeer peer;
         peer.playRaw(Script{{0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"},
                             {10, chunk("event: ")},

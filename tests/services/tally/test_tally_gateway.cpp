@@ -8,6 +8,7 @@
 #include "services/tally/tally_service.h"
 #include "support/core/await_task.h"
 #include "support/core/sim_process.h"
+#include "support/services/fake_http_peer.h"
 #include "support/services/loopback.h"
 #include "support/services/sim_admin.h"
 
@@ -34,6 +35,8 @@ int requestsSeen(const SimAdmin& admin)
     return admin.get("/__admin/state").value("requests_total").toInt();
 }
 } // namespace
+
+Q_DECLARE_METATYPE(FakeHttpPeer::RawScript)
 
 class TestTallyGateway : public QObject
 {
@@ -111,9 +114,14 @@ private slots:
         QTest::newRow("closed before the head: import once")
             << importRequest << QJsonObject{{"kind", "refuse"}, {"remaining", 2}} << 1
             << "Failed to connect to Tally: ";
-        QTest::newRow("broken mid-body: export not retried")
-            << exportRequest << QJsonObject{{"kind", "reset"}, {"remaining", 5}, {"bytes", 20}} << 1
-            << "Failed to connect to Tally: ";
+        QTest::newRow("reset mid-body: export retried")
+            << exportRequest << QJsonObject{{"kind", "reset"}, {"remaining", 5}, {"bytes", 20}} << 3
+            << "Failed to connect to Tally: Connection reset";
+        QTest::newRow("reset mid-body once: the retry brings the answer")
+            << exportRequest << QJsonObject{{"kind", "reset"}, {"remaining", 1}, {"bytes", 20}} << 2 << "";
+        QTest::newRow("reset mid-body: import once")
+            << importRequest << QJsonObject{{"kind", "reset"}, {"remaining", 5}, {"bytes", 20}} << 1
+            << "Failed to connect to Tally: Connection reset";
         QTest::newRow("head too slow: export retried")
             << exportRequest << QJsonObject{{"kind", "delay"}, {"remaining", 1}, {"milliseconds", 1500}} << -1
             << "";
@@ -143,6 +151,37 @@ private slots:
         // after a head time-out of 0.5 s already shows the second attempt.
         if (expectedRequests >= 0)
             QCOMPARE(requestsSeen(admin) - before, expectedRequests);
+    }
+
+    // Answers the emulator does not give, played by hand.
+    void endsBrokenAnswers_data()
+    {
+        QTest::addColumn<FakeHttpPeer::RawScript>("script");
+        QTest::addColumn<int>("expectedRequests");
+        QTest::addColumn<QString>("expectedFailure");
+        QTest::newRow("cut short by a close: not retried")
+            << FakeHttpPeer::RawScript{{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<ENVELOPE>"},
+                                       {10, "CLOSE"}}
+            << 1 << "Failed to connect to Tally: Connection closed before the whole answer arrived";
+        // The failure is known from the status line: the body, however
+        // long or slow, is not waited for.
+        QTest::newRow("an error answer that never ends: closed at once")
+            << FakeHttpPeer::RawScript{{0, "HTTP/1.1 500 Internal Server Error\r\n\r\n<html>"}, {0, "HANG"}}
+            << 1 << "Tally returned HTTP 500";
+    }
+    void endsBrokenAnswers()
+    {
+        QFETCH(FakeHttpPeer::RawScript, script);
+        QFETCH(int, expectedRequests);
+        QFETCH(QString, expectedFailure);
+        FakeHttpPeer peer;
+        peer.playRaw(script);
+        TallyService tally = service(peer.baseUrl());
+        const auto outcome = awaitTask(tally.sendRequest(exportRequest, 2s), 10000);
+        QVERIFY(!outcome.timedOut);
+        QVERIFY(outcome.error);
+        QCOMPARE(failureText(outcome.error), expectedFailure);
+        QCOMPARE(peer.received().count("POST / HTTP/1.1"), expectedRequests);
     }
 
     void decodesSingleByteAnswersAsLatin1()

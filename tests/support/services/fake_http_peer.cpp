@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 QByteArray FakeHttpPeer::Request::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers)
@@ -144,6 +146,13 @@ void FakeHttpPeer::_play(QTcpSocket* socket, qsizetype index)
         const QByteArray& piece = _raw[index].second;
         if (piece == "CLOSE") {
             socket->disconnectFromHost();
+            return;
+        }
+        if (piece == "RESET") {
+            // A zero linger makes the close send a reset instead of a FIN.
+            const linger abortive{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            socket->abort();
             return;
         }
         if (piece == "HANG")

@@ -16,7 +16,8 @@
 // body; else the next scripted answer is taken (the last one repeats). A raw
 // script, once set, replaces answering: after a request's head arrives, each
 // piece is written after its wait in milliseconds; the piece "CLOSE" closes
-// the connection, "HANG" keeps it open and silent.
+// the connection, "RESET" aborts it with a reset (as a crashing peer does),
+// "HANG" keeps it open and silent.
 class FakeHttpPeer : public QObject
 {
     Q_OBJECT

@@ -71,36 +71,60 @@ void splitRate(std::string_view cleaned, std::string& rate, std::string& unit)
     unit.assign(TallyValues::trim(cleaned.substr(slash + 1)));
 }
 
+// An element worth entering: one holding only text has nothing below.
+bool hasElementsBelow(pugi::xml_node element)
+{
+    return element.first_child().type() == pugi::node_element || element.first_child().next_sibling();
+}
+
+// The element after `node` in document order below root, not entering
+// `node` itself; empty at the end. Walks without recursion, so an answer
+// nested a million deep cannot exhaust the stack.
+pugi::xml_node nextOutside(pugi::xml_node root, pugi::xml_node node)
+{
+    while (node != root && !node.next_sibling())
+        node = node.parent();
+    return node == root ? pugi::xml_node() : node.next_sibling();
+}
+
 // Runs over every element of every voucher: the first letter is compared
 // before the whole name, and elements holding only text are not entered.
-template <typename Visit> void forEachDescendant(pugi::xml_node node, std::string_view name, Visit visit)
+template <typename Visit> void forEachDescendant(pugi::xml_node root, std::string_view name, Visit visit)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char* childName = child.name();
-        if (childName[0] == name[0] && std::string_view(childName) == name)
-            visit(child);
-        if (child.first_child().type() == pugi::node_element || child.first_child().next_sibling())
-            forEachDescendant(child, name, visit);
+    pugi::xml_node child = root.first_child();
+    while (child) {
+        if (child.type() == pugi::node_element) {
+            const char* childName = child.name();
+            if (childName[0] == name[0] && std::string_view(childName) == name)
+                visit(child);
+            if (hasElementsBelow(child)) {
+                child = child.first_child();
+                continue;
+            }
+        }
+        child = nextOutside(root, child);
     }
 }
 
 // Whether the voucher holds LED or INV elements at all, in one walk: most
 // vouchers come in the flat form and need neither nested reading.
-void findLineElements(pugi::xml_node node, bool& led, bool& inv)
+void findLineElements(pugi::xml_node root, bool& led, bool& inv)
 {
-    for (pugi::xml_node child = node.first_child(); child && !(led && inv); child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        // Compared in place: measuring every name first costs more than
-        // the test.
-        const char* name = child.name();
-        const bool three = name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
-        led = led || (three && name[0] == 'L' && name[1] == 'E' && name[2] == 'D');
-        inv = inv || (three && name[0] == 'I' && name[1] == 'N' && name[2] == 'V');
-        if (child.first_child().type() == pugi::node_element || child.first_child().next_sibling())
-            findLineElements(child, led, inv);
+    pugi::xml_node child = root.first_child();
+    while (child && !(led && inv)) {
+        if (child.type() == pugi::node_element) {
+            // Compared in place: measuring every name first costs more than
+            // the test.
+            const char* name = child.name();
+            const bool three = name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
+            led = led || (three && name[0] == 'L' && name[1] == 'E' && name[2] == 'D');
+            inv = inv || (three && name[0] == 'I' && name[1] == 'N' && name[2] == 'V');
+            if (hasElementsBelow(child)) {
+                child = child.first_child();
+                continue;
+            }
+        }
+        child = nextOutside(root, child);
     }
 }
 

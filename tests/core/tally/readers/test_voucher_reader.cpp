@@ -395,6 +395,19 @@ private slots:
         sameJson(record["alter_id"], Json(0));
     }
 
+    // A hostile answer nested a million deep once exhausted the stack in
+    // the search for ledger and inventory lines.
+    void deepNestingIsWalkedWithoutRecursion()
+    {
+        constexpr int depth = 1000000;
+        const QByteArray deep = QByteArray("<UDF>").repeated(depth) + QByteArray("</UDF>").repeated(depth);
+        const Json flat = voucherRecord("<VOUCHERTYPENAME>Sales</VOUCHERTYPENAME>" + deep);
+        QVERIFY(flat.is_object());
+        const Json nested = voucherRecord("<VOUCHERTYPENAME>Sales</VOUCHERTYPENAME>" + deep +
+                                          "<LED><LEDGERNAME>Cash</LEDGERNAME><AMOUNT>-5</AMOUNT></LED>");
+        QVERIFY(nested.is_object());
+    }
+
     void voucherWithoutGuidIsDropped()
     {
         QVERIFY(voucherRecord("<TYPE>Sales</TYPE>", "<GUID> &#4; </GUID>").is_null());
