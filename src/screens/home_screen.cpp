@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +30,7 @@
 #include "ui/zk_dot_label.h"
 #include "ui/zk_elided_label.h"
 #include "ui/zk_label.h"
+#include "ui/zk_page.h"
 #include "ui/zk_text_button.h"
 
 namespace {
@@ -110,18 +110,9 @@ BridgeHomeScreen::BridgeHomeScreen(const QString& bridgeId, const QString& pcNam
     _bridge =
         std::make_unique<BridgeManager>(callbacks, TallyService(AppSettings::instance().tallyUrl()), timing);
 
-    // The window: a dark top bar, then the cards, centred and scrollable.
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setAutoFillBackground(true);
-    QPalette dark = bar->palette();
-    dark.setColor(QPalette::Window, Zk::darkGreen());
-    bar->setPalette(dark);
-    bar->setFixedHeight(60);
-    auto* barRow = new QHBoxLayout(bar);
+    const ZkPage::Parts parts = ZkPage::build(this, 60);
+    QHBoxLayout* barRow = parts.bar;
+    QVBoxLayout* column = parts.column;
     barRow->setContentsMargins(20, 0, 16, 0);
     barRow->addWidget(new ZkBrand(28, pcName));
     barRow->addStretch(1);
@@ -135,26 +126,6 @@ BridgeHomeScreen::BridgeHomeScreen(const QString& bridgeId, const QString& pcNam
     signOut->setColor(Zk::panelText());
     barRow->addWidget(troubleshoot);
     barRow->addWidget(signOut);
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("scrollBody"));
-    auto* bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(24, 24, 24, 24);
-    auto* content = new QWidget;
-    content->setMaximumWidth(860);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    bodyRow->addStretch(1);
-    bodyRow->addWidget(content, 100);
-    bodyRow->addStretch(1);
-    scroll->setWidget(body);
-    page->addWidget(scroll, 1);
 
     _status = new StatusCard;
     column->addWidget(_status);

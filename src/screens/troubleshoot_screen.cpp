@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "ui/zk_button.h"
 #include "ui/zk_card.h"
 #include "ui/zk_label.h"
+#include "ui/zk_page.h"
 #include "ui/zk_text_button.h"
 #include "ui/zk_toast.h"
 
@@ -50,16 +50,10 @@ TroubleshootScreen::TroubleshootScreen(const QString& pcName, const QStringList&
       _log(new QListWidget)
 {
     setObjectName(QStringLiteral("troubleshootScreen"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setAutoFillBackground(true);
-    QPalette dark = bar->palette();
-    dark.setColor(QPalette::Window, Zk::darkGreen());
-    bar->setPalette(dark);
-    bar->setFixedHeight(52);
-    auto* barRow = new QHBoxLayout(bar);
+    const ZkPage::Parts parts = ZkPage::build(this, 52);
+    QHBoxLayout* barRow = parts.bar;
+    QVBoxLayout* column = parts.column;
+    column->setSpacing(20);
     barRow->setContentsMargins(12, 0, 20, 0);
     auto* home = new ZkTextButton(QStringLiteral("Home"));
     home->setObjectName(QStringLiteral("homeButton"));
@@ -69,26 +63,6 @@ TroubleshootScreen::TroubleshootScreen(const QString& pcName, const QStringList&
     barRow->addSpacing(8);
     barRow->addWidget(ZkLabel::make(QStringLiteral("Troubleshoot"), 15, Zk::panelText(), Zk::bold));
     barRow->addStretch(1);
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("scrollBody"));
-    auto* bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(24, 24, 24, 24);
-    auto* content = new QWidget;
-    content->setMaximumWidth(860);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
-    bodyRow->addStretch(1);
-    bodyRow->addWidget(content, 100);
-    bodyRow->addStretch(1);
-    scroll->setWidget(body);
-    page->addWidget(scroll, 1);
 
     auto* fixes = new ZkCard(20);
     fixes->body()->setSpacing(0);
