@@ -1,6 +1,7 @@
 #include "sync_command.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "core/base/api_exception.h"
 #include "core/base/bridge_error.h"
@@ -12,6 +13,7 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
 {
     const QString tallyUrl = option(arguments, QStringLiteral("--tally")).value_or(tallyEndpoint());
     const bool forceFull = arguments.contains(QStringLiteral("--full"));
+    const bool reportStalls = arguments.contains(QStringLiteral("--stalls"));
     QString company;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--tally")) {
@@ -46,6 +48,18 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
         });
         QElapsedTimer clock;
         clock.start();
+        QTimer probe;
+        QElapsedTimer sinceTick;
+        qint64 largestStall = 0;
+        if (reportStalls) {
+            probe.setTimerType(Qt::PreciseTimer);
+            probe.setInterval(10);
+            QObject::connect(&probe, &QTimer::timeout, [&sinceTick, &largestStall] {
+                largestStall = std::max(largestStall, sinceTick.restart() - 10);
+            });
+            sinceTick.start();
+            probe.start();
+        }
         const qint64 ledgers = co_await ApiService::getCheckpoint(company, QStringLiteral("ledgers"));
         if (forceFull || ledgers == 0) {
             out() << "Full sync of " << company << '\n';
@@ -66,6 +80,10 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
             err() << "Sync failed: " << mirror.failedSteps() << " step(s) failed (see above)\n";
             err().flush();
             co_return 1;
+        }
+        if (reportStalls) {
+            err() << "Event loop: largest stall " << largestStall << " ms\n";
+            err().flush();
         }
         out() << QStringLiteral("Done in %1 s").arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1) << '\n';
         out().flush();
