@@ -95,6 +95,14 @@ void BulkSyncBuffer::stageRecord(const QString& table, std::string_view record)
     _table(table).records.append(record);
 }
 
+void BulkSyncBuffer::stageCompressed(const QString& table,
+                                     std::vector<std::pair<DeflateSegment, qsizetype>> segments)
+{
+    StagedRecordList& list = _table(table).records;
+    for (auto& [segment, count] : segments)
+        list.appendCompressed(std::move(segment), count);
+}
+
 void BulkSyncBuffer::stageVouchers(std::vector<std::string> records)
 {
     stage(vouchersTable, std::move(records));

@@ -31,6 +31,9 @@ public:
     explicit StagedRecordList(bool keepAsText = false);
 
     void append(std::string_view record);
+    // count records compressed elsewhere (their JSON joined by commas, as
+    // one DeflateSegment), after the list's own.
+    void appendCompressed(DeflateSegment segment, qsizetype count);
     qsizetype count() const { return _count; }
     bool isEmpty() const { return _count == 0; }
 
@@ -44,7 +47,7 @@ public:
     void clear();
 
 private:
-    void _seal();
+    void _seal(bool reserveNext = true);
     void _collectOldest() const;
     void _collectAll() const;
 

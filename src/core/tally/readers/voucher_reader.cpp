@@ -610,11 +610,12 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
 
 VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
                                                  std::span<const VoucherAnswerScanner::Range> ranges,
-                                                 qint64 sinceAlterId)
+                                                 qint64 sinceAlterId, std::string* joined, std::size_t offset)
 {
     Batch batch;
     batch.highestAlterId = sinceAlterId;
-    batch.records.reserve(ranges.size());
+    if (!joined)
+        batch.records.reserve(ranges.size());
     JsonWriter writer;
     std::string text;
     pugi::xml_document doc;
@@ -626,7 +627,7 @@ VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
             doc.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_utf8);
         if (!parsed) {
             batch.error = std::string(parsed.description()) + " at offset " +
-                          std::to_string(range.begin + std::size_t(parsed.offset));
+                          std::to_string(offset + range.begin + std::size_t(parsed.offset));
             return batch;
         }
         std::optional<Voucher> voucher = _parseVoucherElement(doc.document_element(), writer);
@@ -635,7 +636,14 @@ VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
         if (sinceAlterId >= 1 && voucher->alterId <= sinceAlterId)
             continue;
         batch.highestAlterId = std::max(batch.highestAlterId, voucher->alterId);
-        batch.records.push_back(std::move(voucher->record));
+        ++batch.accepted;
+        if (joined) {
+            if (!joined->empty())
+                joined->push_back(',');
+            joined->append(voucher->record);
+        } else {
+            batch.records.push_back(std::move(voucher->record));
+        }
     }
     return batch;
 }
