@@ -72,6 +72,8 @@ grep -E 'FY ranges|vouchers collected|Collection complete|Compressing|Payload si
 tail -1 "$work/time.out"
 requests=$(( $(requests_total) - requests_before ))
 stall_ms=$(grep -o 'largest stall [0-9]*' "$work/sync.err" | awk '{print $3}')
+# The longest stalls, each with the log line it followed.
+grep 'Event loop: stall' "$work/sync.err" | sed 's/^\[[^]]*\] //' | sort -t' ' -k4,4nr | head -5 || true
 # Part of the bridge's wall time is spent waiting for cloud-sim to store the
 # payload: shown, not subtracted.
 cloud_seconds=$(awk '/Payload size:/ { sent = $1 } /Bulk import done/ && sent { printf "%.2f", $1 - sent }' "$work/sync.out")

@@ -1,5 +1,7 @@
 #include "sync_command.h"
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -42,7 +44,10 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
         if (bridgeId && !bridgeId->isEmpty())
             ApiService::bridgeId = *bridgeId;
 
-        MirrorService mirror(TallyService(tallyUrl), [](const QString& line) {
+        // The last line shown, so that a stall can say what it followed.
+        const auto lastLine = std::make_shared<QString>();
+        MirrorService mirror(TallyService(tallyUrl), [lastLine](const QString& line) {
+            *lastLine = line.left(100);
             out() << line << '\n';
             out().flush();
         });
@@ -54,8 +59,13 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
         if (reportStalls) {
             probe.setTimerType(Qt::PreciseTimer);
             probe.setInterval(10);
-            QObject::connect(&probe, &QTimer::timeout, [&sinceTick, &largestStall] {
-                largestStall = std::max(largestStall, sinceTick.restart() - 10);
+            QObject::connect(&probe, &QTimer::timeout, [&sinceTick, &largestStall, lastLine] {
+                const qint64 late = sinceTick.restart() - 10;
+                largestStall = std::max(largestStall, late);
+                if (late > 50) {
+                    err() << "Event loop: stall " << late << " ms after: " << *lastLine << '\n';
+                    err().flush();
+                }
             });
             sinceTick.start();
             probe.start();
@@ -63,11 +73,13 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
         const qint64 ledgers = co_await ApiService::getCheckpoint(company, QStringLiteral("ledgers"));
         if (forceFull || ledgers == 0) {
             out() << "Full sync of " << company << '\n';
-            co_await mirror.syncEverything(
-                ApiService::bridgeId.value_or(QString()), company, [](const QString& text, double fraction) {
-                    out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3) << text << '\n';
-                    out().flush();
-                });
+            co_await mirror.syncEverything(ApiService::bridgeId.value_or(QString()), company,
+                                           [lastLine](const QString& text, double fraction) {
+                                               *lastLine = text.left(100);
+                                               out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3)
+                                                     << text << '\n';
+                                               out().flush();
+                                           });
         } else {
             out() << "Incremental sync of " << company << " (ledgers checkpoint " << ledgers << ")\n";
             co_await mirror.mirrorMastersIncremental(company);

@@ -111,6 +111,9 @@ QCoro::Task<void> MirrorService::syncEverything(QString bridgeId, QString compan
         const BulkSyncBuffer* staged = &buffer;
         QFuture<QByteArray> compressing = QtConcurrent::run([staged] { return staged->toGzippedJson(); });
         const QByteArray bytes = co_await compressing;
+        // Everything staged is in the payload now, and a failed upload drops
+        // the run: the compressed records need not wait for the answer.
+        buffer.clear();
         _emit(QStringLiteral("Payload size: %1KB gzipped — sending single POST...")
                   .arg(QString::number(double(bytes.size()) / 1024.0, 'f', 1)));
         const nlohmann::ordered_json answer = co_await ApiService::bulkImport(bytes);
