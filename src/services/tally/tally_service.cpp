@@ -17,6 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr std::chrono::milliseconds retryWaits[] = {2000ms, 5000ms};
+// The most of a streamed answer handed to its sink at once.
+constexpr qsizetype streamPartBytes = 256 * 1024;
 
 std::chrono::milliseconds waitBeforeAttempt(int attempt)
 {
@@ -129,23 +131,37 @@ QCoro::Task<void> TallyService::streamRequest(QString xml, AnswerSink& sink,
             AnswerDecoder decoder(contentType, latin1);
             sink.restart();
             try {
-                for (;;) {
-                    std::optional<QByteArray> piece = co_await stream->readSome();
-                    QByteArray text;
-                    const bool decoded = piece ? decoder.decode(*piece, text) : decoder.finish(text);
-                    if (!decoded) {
-                        // Not UTF-8 after all: the whole answer again, read
-                        // as Latin-1, as the text gateway reads it.
-                        again = !latin1;
-                        latin1 = true;
-                        stream->close();
+                bool decoded = true;
+                while (decoded) {
+                    const std::optional<QByteArray> piece = co_await stream->readSome();
+                    if (!piece) {
+                        QByteArray text;
+                        decoded = decoder.finish(text);
+                        if (decoded && !text.isEmpty())
+                            co_await sink.take(text);
+                        if (decoded)
+                            co_return;
                         break;
                     }
-                    if (!text.isEmpty())
-                        co_await sink.take(text);
-                    if (!piece)
-                        co_return;
+                    // What waited while the sink was busy can be megabytes:
+                    // handed on a part at a time, with the event loop let in
+                    // between, so that nothing else waits for all of it.
+                    for (qsizetype at = 0; at < piece->size() && decoded; at += streamPartBytes) {
+                        if (at > 0)
+                            co_await asyncSleep(std::chrono::milliseconds(0));
+                        QByteArray text;
+                        const QByteArrayView part =
+                            QByteArrayView(*piece).sliced(at, std::min(streamPartBytes, piece->size() - at));
+                        decoded = decoder.decode(part, text);
+                        if (decoded && !text.isEmpty())
+                            co_await sink.take(text);
+                    }
                 }
+                // Not UTF-8 after all: the whole answer again, read as
+                // Latin-1, as the text gateway reads it.
+                again = !latin1;
+                latin1 = true;
+                stream->close();
             } catch (const BridgeError& error) {
                 // Not text in any encoding TallyPrime writes.
                 failure = QStringLiteral("Failed to connect to Tally: ") + error.message();

@@ -191,7 +191,10 @@ private:
         if (!_ready.empty())
             keep = std::min(keep, _ready.front().begin);
         const std::size_t drop = keep - _base;
-        if (drop == 0)
+        // Only once the dead part is at least half the window: pieces come
+        // a few kilobytes at a time, and moving the live part for each would
+        // copy the answer many times over.
+        if (drop == 0 || drop < _window.size() / 2)
             return;
         _window.erase(0, drop);
         _base += drop;
