@@ -24,7 +24,7 @@
 class VoucherPeriodReader : public TallyService::AnswerSink
 {
 public:
-    static constexpr std::size_t slicesInFlight = 3;
+    static constexpr std::size_t slicesInFlight = 6;
     static constexpr qsizetype previewCharacters = 120;
 
     // compress: records come out as compressed segments (full sync), else
