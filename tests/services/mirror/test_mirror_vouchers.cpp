@@ -282,6 +282,31 @@ private slots:
         QVERIFY(_tally->bodies().size() <= 8);
     }
 
+    // An answer read as it arrives that turns out not to be UTF-8 after
+    // megabytes of it is asked for again and read as Latin-1, as the text
+    // gateway reads it: nothing of the first reading stays.
+    void lateLatin1AnswerIsReadAgain()
+    {
+        const QString company = QStringLiteral("Latin Co");
+        QByteArray answer = answerOf(numbered(8000, 1));
+        answer.replace("<GUID>guid-7999</GUID>",
+                       "<GUID>guid-7999</GUID>\r\n  <NARRATION>Soci\xe9t\xe9</NARRATION>");
+        answerWith(*_tally, answer);
+        MirrorService service = mirror();
+        const auto outcome = awaitTask(MirrorServiceTestAccess::_fetchAndUploadVouchers(
+                                           service, company, "20240401", "20250331", "Current FY", 0),
+                                       60000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+        QCOMPARE(*outcome.value, qint64(8000));
+        QCOMPARE(_tally->requests().size(), 2);
+        const Json held = companyDump(company);
+        QCOMPARE(held["tables"]["vouchers"].size(), std::size_t(8000));
+        bool found = false;
+        for (const Json& record : held["tables"]["vouchers"])
+            found = found || record.value("narration", std::string()) == "Soci\xc3\xa9t\xc3\xa9";
+        QVERIFY(found);
+    }
+
     void uploadsInBatchesOfFifty()
     {
         const QString company = QStringLiteral("Batch Co");
