@@ -3,12 +3,16 @@
 //   parse: a pugixml DOM parse (load_buffer) of every answer TallyPrime gives
 //          to the requests of a full sync, summed; fetching is not counted;
 //   gzip:  a libdeflate level-6 gzip of the bulk payload the cloud received.
-// With the bridge's own figures (--wall, --cpu, --rss-kib) it prints the
-// summary: wall time against limit = parse + gzip, and peak memory against
-// 1.5 x the largest answer + 64 MiB.
+// With the bridge's own figures (--wall, --cpu, --rss-kib, --stall-ms,
+// --requests) it prints the summary against the targets: CPU at most 2 x the
+// limit (parse + gzip), wall less the emulators' time at most 1.2 x, peak
+// memory at most 96 MiB whatever the company's size, no event-loop stall
+// above 50 ms. With --fetch-only 1 it only asks the requests (so that
+// tally-sim has written every answer once before the bridge is timed).
 //
-//   bench_fullsync_limits --tally URL --company NAME --bulk FILE
+//   bench_fullsync_limits --tally URL --company NAME [--bulk FILE] [--fetch-only 1]
 //                         [--vouchers V] [--years Y] [--wall S] [--cpu S] [--rss-kib K]
+//                         [--stall-ms MS] [--requests N]
 //
 // Figures are warm: each answer is parsed three times, the first (on fresh
 // memory) is printed as "cold" and the best of the other two counts; the gzip
@@ -48,12 +52,14 @@
 #include "core/tally/requests/voucher_type_requests.h"
 #include "core/values/financial_year.h"
 #include "core/values/fy_ranges.h"
+#include "core/values/month_ranges.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr double mebibyte = 1024.0 * 1024.0;
+constexpr double memoryTargetMib = 96.0;
 // Answers at least this large get a line of their own.
 constexpr std::size_t listedAnswerBytes = 1 << 20;
 
@@ -94,6 +100,9 @@ struct Options
     std::optional<double> cpu;
     std::optional<double> rssKib;
     std::optional<double> cloudSeconds; // the bulk upload and cloud-sim's import, waited for by the bridge
+    std::optional<double> stallMs;
+    std::optional<long> requests;
+    bool fetchOnly = false;
 };
 
 Options parseOptions(int argc, char** argv)
@@ -105,7 +114,8 @@ Options parseOptions(int argc, char** argv)
         if (flag.rfind("--", 0) != 0 || i + 1 >= argc)
             throw std::runtime_error(
                 "usage: bench_fullsync_limits --tally URL --company NAME --bulk FILE "
-                "[--vouchers V] [--years Y] [--wall S] [--cpu S] [--rss-kib K] [--cloud-seconds S]");
+                "[--vouchers V] [--years Y] [--wall S] [--cpu S] [--rss-kib K] [--cloud-seconds S] "
+                "[--stall-ms MS] [--requests N] [--fetch-only 1]");
         values[flag] = argv[++i];
     }
     const auto take = [&values](const std::string& flag) -> std::optional<std::string> {
@@ -131,9 +141,16 @@ Options parseOptions(int argc, char** argv)
         options.rssKib = std::stod(*v);
     if (const auto v = take("--cloud-seconds"))
         options.cloudSeconds = std::stod(*v);
+    if (const auto v = take("--stall-ms"))
+        options.stallMs = std::stod(*v);
+    if (const auto v = take("--requests"))
+        options.requests = std::stol(*v);
+    if (const auto v = take("--fetch-only"))
+        options.fetchOnly = *v == "1";
     if (!values.empty())
         throw std::runtime_error("unknown option " + values.begin()->first);
-    if (options.tallyUrl.empty() || options.company.empty() || options.bulkFile.empty())
+    if (options.tallyUrl.empty() || options.company.empty() ||
+        (options.bulkFile.empty() && !options.fetchOnly))
         throw std::runtime_error("--tally, --company and --bulk are required");
     return options;
 }
@@ -190,9 +207,12 @@ std::vector<Answer> fetchAnswers(httplib::Client& tally, const QString& company)
     for (const FyRange& range : ranges)
         add("stock items " + range.label.toStdString(),
             InventoryRequests::stockItemCollection(company, range.from, range.to));
-    for (const FyRange& range : ranges)
-        add("vouchers " + range.label.toStdString(),
-            VoucherRequests::voucherCollection(company, range.from, std::nullopt, range.to));
+    // A month at a time, as the bridge asks in a full sync.
+    for (const FyRange& range : ranges) {
+        for (const auto& [from, to] : MonthRanges::of(range.from, range.to))
+            add("vouchers " + from.toStdString(),
+                VoucherRequests::voucherCollection(company, from, std::nullopt, to));
+    }
     add("outstandings",
         OutstandingRequests::ledgerOutstandings(company, FinancialYear::_currentFyFrom(), today));
     add("open bills", OutstandingRequests::openBills(company));
@@ -321,6 +341,8 @@ int run(const Options& options)
     const double tallySeconds = secondsSince(fetchStart);
     std::printf("fetched %zu answers in %.2f s (tally-sim's time, not counted)\n", answers.size(),
                 tallySeconds);
+    if (options.fetchOnly)
+        return 0;
 
     timeParses(answers);
     std::size_t totalBytes = 0;
@@ -357,6 +379,7 @@ int run(const Options& options)
                 mib(double(totalBytes)), largest->label.c_str(), mib(double(largest->bytes.size())),
                 largest->bytes.size(), warmSeconds, coldSeconds);
     const std::size_t largestBytes = largest->bytes.size();
+    const std::string largestLabel = largest->label;
     answers.clear();
     answers.shrink_to_fit();
 
@@ -367,31 +390,32 @@ int run(const Options& options)
                 gzip.seconds, gzip.cpuSeconds, double(gzip.plain) / 1e6 / gzip.seconds);
 
     const double limit = warmSeconds + gzip.seconds;
-    const double memoryTarget = 1.5 * double(largestBytes) + 64.0 * mebibyte;
     std::printf("\n");
     if (options.wall && options.cpu && options.rssKib) {
         std::printf("vouchers %ld over %d years: bridge wall %.2f s, CPU %.2f s, peak RSS %.0f MiB\n",
                     options.vouchers, options.years, *options.wall, *options.cpu, *options.rssKib / 1024.0);
     }
-    std::printf("limit: parse %.2f s (answers %.1f MiB, largest %.1f MiB) + gzip %.2f s = %.2f s",
+    std::printf("limit: parse %.2f s (answers %.1f MiB, largest %.1f MiB) + gzip %.2f s = %.2f s\n",
                 warmSeconds, mib(double(totalBytes)), mib(double(largestBytes)), gzip.seconds, limit);
-    if (options.wall)
-        std::printf(" → wall/limit %.2f (target ≤ 1.5)", *options.wall / limit);
+    if (options.cpu)
+        std::printf("CPU %.2f s = %.2f × limit (target ≤ 2.0)\n", *options.cpu, *options.cpu / limit);
     if (options.wall && options.cloudSeconds) {
         // The emulators' own work is inside the bridge's wall time: what is
         // left once their answer and import times are taken out is the
         // bridge's (an estimate: the bills upload and small waits remain).
         const double own = *options.wall - tallySeconds - *options.cloudSeconds;
-        std::printf(
-            "\nbridge wall less tally-sim's answers (%.2f s) and the upload and import (%.2f s): %.2f s"
-            " → %.2f × limit",
-            tallySeconds, *options.cloudSeconds, own, own / limit);
+        std::printf("wall %.2f s less tally-sim's answers (%.2f s) and the upload and import (%.2f s): %.2f s"
+                    " = %.2f × limit (target ≤ 1.2)\n",
+                    *options.wall, tallySeconds, *options.cloudSeconds, own, own / limit);
     }
-    std::printf("\nmemory target 1.5 × %.1f MiB + 64 MiB = %.1f MiB", mib(double(largestBytes)),
-                mib(memoryTarget));
     if (options.rssKib)
-        std::printf(" → peak/target %.2f (target ≤ 1)", *options.rssKib * 1024.0 / memoryTarget);
-    std::printf("\n");
+        std::printf("peak RSS %.1f MiB (target ≤ %.0f MiB at any size) → %.2f of the target\n",
+                    *options.rssKib / 1024.0, memoryTargetMib, *options.rssKib / 1024.0 / memoryTargetMib);
+    if (options.stallMs)
+        std::printf("event loop: largest stall %.0f ms (target ≤ 50)\n", *options.stallMs);
+    if (options.requests)
+        std::printf("TallyPrime requests of the sync: %ld; largest single answer %.1f MiB (%s)\n",
+                    *options.requests, mib(double(largestBytes)), largestLabel.c_str());
     return 0;
 }
 

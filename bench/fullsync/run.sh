@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of a full sync: tally-sim with one company of
 # VOUCHERS vouchers over the YEARS financial years up to the current one,
-# cloud-sim, and `bridge-cli sync --full`, timed by GNU time (wall, CPU, peak
-# resident memory of the bridge process only). Then, in the same run,
+# cloud-sim, and `bridge-cli sync --full --stalls`, timed by GNU time (wall,
+# CPU, peak resident memory of the bridge process only; the event loop's
+# largest stall; the TallyPrime requests counted by tally-sim). Before the
+# sync every request is asked once, so that tally-sim answers the sync from
+# the voucher texts it keeps instead of writing them. Then, in the same run,
 # bench_fullsync_limits asks tally-sim the same requests again and measures the
 # limit of the sync on the same data: a pugixml parse of every answer plus a
 # libdeflate level-6 gzip of the payload cloud-sim received (--keep-bulk).
@@ -47,6 +50,12 @@ export ZENTRIK_TALLY_URL="http://127.0.0.1:$tally_port" ZENTRIK_API_BASE_URL="ht
 cli="$bin/bridge-cli/bridge-cli"
 company=$("$cli" discover 2>"$work/discover.err" | head -1 | cut -f1)
 "$cli" sign-in --phone 9999999999 --code 135790 >/dev/null
+"$build/bench/fullsync/bench_fullsync_limits" --tally "$ZENTRIK_TALLY_URL" --company "$company" --fetch-only 1 \
+  >"$work/warm.out"
+requests_total() {
+  curl -s "$ZENTRIK_TALLY_URL/__admin/state" | grep -o '"requests_total": *[0-9]*' | tr -dc '0-9'
+}
+requests_before=$(requests_total)
 
 # Each line of the sync's log gets the time it arrived, so that the summary
 # shows where the wall time went (collection, compression, upload and import).
@@ -55,12 +64,16 @@ stamp() {
 }
 started=$EPOCHREALTIME
 /usr/bin/time -o "$work/time.out" -f 'wall %e s, user %U s, sys %S s, peak RSS %M KiB' \
-  "$cli" sync "$company" --full 2>"$work/sync.err" | stamp >"$work/sync.out" ||
-  { tail -30 "$work/sync.out" "$work/sync.err" "$work/time.out" "$work/tally-sim.out" "$work/cloud-sim.out"; exit 1; }
+  "$cli" sync "$company" --full --stalls 2>"$work/sync.err" | stamp >"$work/sync.out" ||
+  { tail -n 30 "$work/sync.out" "$work/sync.err" "$work/time.out" "$work/tally-sim.out" "$work/cloud-sim.out"; exit 1; }
 echo "company: $company ($vouchers vouchers over $years years)"
 grep -E 'FY ranges|vouchers collected|Collection complete|Compressing|Payload size|Bulk import done|Full sync complete —|Done in' \
   "$work/sync.out" | awk -v t0="$started" '{ t = $1; $1 = ""; if (!seen[$0]++) printf "[%7.2f s]%s\n", t - t0, $0 }'
 tail -1 "$work/time.out"
+requests=$(( $(requests_total) - requests_before ))
+stall_ms=$(grep -o 'largest stall [0-9]*' "$work/sync.err" | awk '{print $3}')
+# The longest stalls, each with the log line it followed.
+grep 'Event loop: stall' "$work/sync.err" | sed 's/^\[[^]]*\] //' | sort -t' ' -k4,4nr | head -5 || true
 # Part of the bridge's wall time is spent waiting for cloud-sim to store the
 # payload: shown, not subtracted.
 cloud_seconds=$(awk '/Payload size:/ { sent = $1 } /Bulk import done/ && sent { printf "%.2f", $1 - sent }' "$work/sync.out")
@@ -72,4 +85,4 @@ cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}')
 echo
 "$build/bench/fullsync/bench_fullsync_limits" --tally "$ZENTRIK_TALLY_URL" --company "$company" \
   --bulk "$work/bulk.gz" --vouchers "$vouchers" --years "$years" --wall "$wall" --cpu "$cpu" --rss-kib "$rss" \
-  ${cloud_seconds:+--cloud-seconds "$cloud_seconds"}
+  --requests "$requests" ${stall_ms:+--stall-ms "$stall_ms"} ${cloud_seconds:+--cloud-seconds "$cloud_seconds"}

@@ -1,6 +1,9 @@
 #include "sync_command.h"
 
+#include <memory>
+
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "core/base/api_exception.h"
 #include "core/base/bridge_error.h"
@@ -12,6 +15,7 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
 {
     const QString tallyUrl = option(arguments, QStringLiteral("--tally")).value_or(tallyEndpoint());
     const bool forceFull = arguments.contains(QStringLiteral("--full"));
+    const bool reportStalls = arguments.contains(QStringLiteral("--stalls"));
     QString company;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--tally")) {
@@ -40,20 +44,42 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
         if (bridgeId && !bridgeId->isEmpty())
             ApiService::bridgeId = *bridgeId;
 
-        MirrorService mirror(TallyService(tallyUrl), [](const QString& line) {
+        // The last line shown, so that a stall can say what it followed.
+        const auto lastLine = std::make_shared<QString>();
+        MirrorService mirror(TallyService(tallyUrl), [lastLine](const QString& line) {
+            *lastLine = line.left(100);
             out() << line << '\n';
             out().flush();
         });
         QElapsedTimer clock;
         clock.start();
+        QTimer probe;
+        QElapsedTimer sinceTick;
+        qint64 largestStall = 0;
+        if (reportStalls) {
+            probe.setTimerType(Qt::PreciseTimer);
+            probe.setInterval(10);
+            QObject::connect(&probe, &QTimer::timeout, [&sinceTick, &largestStall, lastLine] {
+                const qint64 late = sinceTick.restart() - 10;
+                largestStall = std::max(largestStall, late);
+                if (late > 50) {
+                    err() << "Event loop: stall " << late << " ms after: " << *lastLine << '\n';
+                    err().flush();
+                }
+            });
+            sinceTick.start();
+            probe.start();
+        }
         const qint64 ledgers = co_await ApiService::getCheckpoint(company, QStringLiteral("ledgers"));
         if (forceFull || ledgers == 0) {
             out() << "Full sync of " << company << '\n';
-            co_await mirror.syncEverything(
-                ApiService::bridgeId.value_or(QString()), company, [](const QString& text, double fraction) {
-                    out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3) << text << '\n';
-                    out().flush();
-                });
+            co_await mirror.syncEverything(ApiService::bridgeId.value_or(QString()), company,
+                                           [lastLine](const QString& text, double fraction) {
+                                               *lastLine = text.left(100);
+                                               out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3)
+                                                     << text << '\n';
+                                               out().flush();
+                                           });
         } else {
             out() << "Incremental sync of " << company << " (ledgers checkpoint " << ledgers << ")\n";
             co_await mirror.mirrorMastersIncremental(company);
@@ -66,6 +92,10 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
             err() << "Sync failed: " << mirror.failedSteps() << " step(s) failed (see above)\n";
             err().flush();
             co_return 1;
+        }
+        if (reportStalls) {
+            err() << "Event loop: largest stall " << largestStall << " ms\n";
+            err().flush();
         }
         out() << QStringLiteral("Done in %1 s").arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1) << '\n';
         out().flush();

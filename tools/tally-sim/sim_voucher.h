@@ -61,6 +61,12 @@ struct SimVoucher
     std::vector<LedgerEntry> ledgerEntries;
     std::vector<InventoryEntry> inventoryEntries;
     std::vector<EwayBill> ewayBills;
+    // The voucher's VOUCHER element as the add-on report writes it, kept
+    // until the voucher is altered (every alteration gives a new AlterID):
+    // a benchmark asks for the same years again and again, and writing the
+    // text each time made the emulator slower than the bridge it serves.
+    mutable std::string rendered;
+    mutable std::int64_t renderedAlterId = -1;
 
     std::string_view field(std::size_t index) const
     {
@@ -72,6 +78,7 @@ struct SimVoucher
     }
     void setField(std::size_t index, std::string text)
     {
+        renderedAlterId = -1;
         for (auto& [at, value] : fields) {
             if (at == index) {
                 value = std::move(text);

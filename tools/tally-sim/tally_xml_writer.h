@@ -26,6 +26,8 @@ public:
     void emptyElement(std::string_view tag);
     // The text as TallyPrime writes a built-in object's name: "&#4; Primary".
     void builtInName(std::string_view tag, std::string_view name, Attributes attributes = {});
+    // Markup written earlier at the same depth, as it is.
+    void raw(std::string_view markup) { _out.append(markup); }
 
     const std::string& text() const { return _out; }
     std::string take();

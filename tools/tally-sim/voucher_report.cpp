@@ -223,7 +223,7 @@ SimAnswer VoucherReport::stream(const SimBooks* books, std::string_view from, st
             nextDate = voucher.date;
             nextMasterId = voucher.masterId + 1;
             if (voucher.alterId > fromAlterId) {
-                writeVoucher(*xml, voucher);
+                xml->raw(renderedVoucher(voucher));
                 ++written;
             }
         }
@@ -236,6 +236,19 @@ SimAnswer VoucherReport::stream(const SimBooks* books, std::string_view from, st
         return false;
     };
     return answer;
+}
+
+const std::string& VoucherReport::renderedVoucher(const SimVoucher& voucher)
+{
+    if (voucher.renderedAlterId != voucher.alterId) {
+        TallyXmlWriter xml;
+        xml.open("ZK_VOUCHERS");
+        xml.drain();
+        writeVoucher(xml, voucher);
+        voucher.rendered = xml.drain();
+        voucher.renderedAlterId = voucher.alterId;
+    }
+    return voucher.rendered;
 }
 
 std::string VoucherReport::write(const SimBooks* books, std::string_view from, std::string_view to,

@@ -31,6 +31,8 @@ public:
     static SimAnswer stream(const SimBooks* books, std::string_view from, std::string_view to,
                             std::int64_t fromAlterId);
     static void writeVoucher(TallyXmlWriter& xml, const SimVoucher& voucher);
+    // The VOUCHER element as a child of ZK_VOUCHERS, written once per AlterID.
+    static const std::string& renderedVoucher(const SimVoucher& voucher);
 
     // The vouchers of the range, as [first, last) indexes into books.vouchers().
     static std::pair<std::size_t, std::size_t> range(const SimBooks& books, std::string_view from,

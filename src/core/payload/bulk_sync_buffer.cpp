@@ -95,6 +95,14 @@ void BulkSyncBuffer::stageRecord(const QString& table, std::string_view record)
     _table(table).records.append(record);
 }
 
+void BulkSyncBuffer::stageCompressed(const QString& table,
+                                     std::vector<std::pair<DeflateSegment, qsizetype>> segments)
+{
+    StagedRecordList& list = _table(table).records;
+    for (auto& [segment, count] : segments)
+        list.appendCompressed(std::move(segment), count);
+}
+
 void BulkSyncBuffer::stageVouchers(std::vector<std::string> records)
 {
     stage(vouchersTable, std::move(records));
@@ -185,6 +193,12 @@ qsizetype BulkSyncBuffer::recordCount(const QString& table) const
 QByteArray BulkSyncBuffer::toGzippedJson() const
 {
     GzipMemberWriter gzip;
+    // The deflate step asks for 256 KiB of room at a time: slack for it.
+    std::size_t bound = std::size_t(1) << 20;
+    for (const auto& table : _tables)
+        bound += table->records.compressedBound() + 64;
+    bound += _outstandings->records.compressedBound() + _financialReports->records.compressedBound();
+    gzip.reserve(qsizetype(bound));
     // The small parts of the document are written with a JsonWriter and
     // handed over between the lists, whose text goes straight from their
     // segments into the stream.

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 
+#include "core/payload/deflate_segment.h"
+
 // Stock item name to the compact JSON object of its per-year snapshots,
 // such as {"2023-24":{"oQty":10.0,...}}.
 using FySnapshotMap = QHash<QString, std::string>;
@@ -44,6 +46,9 @@ public:
     // One record at a time, for producers that stage as they go.
     void stageRecord(const QString& table, std::string_view record);
     void stageVouchers(std::vector<std::string> records);
+    // Records already compressed, each segment with the number of records
+    // it holds, appended to the table in order.
+    void stageCompressed(const QString& table, std::vector<std::pair<DeflateSegment, qsizetype>> segments);
     void stageOutstandings(std::vector<std::string> records);
     void addFinancialReports(std::vector<std::string> records);
     // The company record; without one the document carries null.

@@ -90,6 +90,5 @@ QByteArray GzipMemberWriter::finish()
     _deflate({}, Z_FINISH);
     appendLittleEndian32(_out, _crc);
     appendLittleEndian32(_out, static_cast<unsigned long>(_length & 0xFFFFFFFFull));
-    _out.squeeze();
     return std::move(_out);
 }

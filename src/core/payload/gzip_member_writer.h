@@ -18,6 +18,9 @@ public:
     GzipMemberWriter(const GzipMemberWriter&) = delete;
     GzipMemberWriter& operator=(const GzipMemberWriter&) = delete;
 
+    // Room for about this many bytes of output, asked for once: growing a
+    // payload of many megabytes step by step copies it again each time.
+    void reserve(qsizetype bytes) { _out.reserve(bytes); }
     void write(std::string_view text);
     // Lays a segment's blocks into the stream; a segment refers back to
     // nothing before it.

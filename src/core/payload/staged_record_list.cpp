@@ -33,14 +33,30 @@ void StagedRecordList::append(std::string_view record)
         _seal();
 }
 
-void StagedRecordList::_seal()
+void StagedRecordList::appendCompressed(DeflateSegment segment, qsizetype count)
+{
+    Q_ASSERT(!_keepAsText);
+    if (count == 0)
+        return;
+    if (_count > 0)
+        _text.push_back(',');
+    if (!_text.empty())
+        _seal(false);
+    std::promise<DeflateSegment> ready;
+    ready.set_value(std::move(segment));
+    _pending.push_back(ready.get_future());
+    _count += count;
+}
+
+void StagedRecordList::_seal(bool reserveNext)
 {
     if (_failure)
         std::rethrow_exception(_failure);
     if (_pending.size() >= maxPendingSegments)
         _collectOldest();
     std::string text;
-    text.reserve(segmentSize + segmentSize / 4);
+    if (reserveNext)
+        text.reserve(segmentSize + segmentSize / 4);
     text.swap(_text);
     auto done = std::make_shared<std::promise<DeflateSegment>>();
     _pending.push_back(done->get_future());
@@ -72,6 +88,15 @@ void StagedRecordList::_collectAll() const
 {
     while (!_pending.empty())
         _collectOldest();
+}
+
+std::size_t StagedRecordList::compressedBound() const
+{
+    _collectAll();
+    std::size_t bytes = _text.size();
+    for (const DeflateSegment& segment : _segments)
+        bytes += segment.deflated.size();
+    return bytes;
 }
 
 void StagedRecordList::writeTo(GzipMemberWriter& out) const

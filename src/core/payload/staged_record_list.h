@@ -31,8 +31,15 @@ public:
     explicit StagedRecordList(bool keepAsText = false);
 
     void append(std::string_view record);
+    // count records compressed elsewhere (their JSON joined by commas, as
+    // one DeflateSegment), after the list's own.
+    void appendCompressed(DeflateSegment segment, qsizetype count);
     qsizetype count() const { return _count; }
     bool isEmpty() const { return _count == 0; }
+
+    // At most this many bytes of the list go into the stream, compressed
+    // (waits for the segments being compressed).
+    std::size_t compressedBound() const;
 
     // Writes the records, comma-separated, without brackets.
     void writeTo(GzipMemberWriter& out) const;
@@ -44,7 +51,7 @@ public:
     void clear();
 
 private:
-    void _seal();
+    void _seal(bool reserveNext = true);
     void _collectOldest() const;
     void _collectAll() const;
 

@@ -1,9 +1,33 @@
 #include "services/http/http_stream.h"
 
+#include <coroutine>
+
 #include <QCoroSignal>
 
 #include "services/http/http_error.h"
 #include "services/http/http_exchange.h"
+
+namespace {
+
+// Waits for the exchange's next dataArrived, resumed from the event loop.
+// (QCoro 0.8's signal awaiter queues one call per emission, and a second
+// emission before the first is handled calls into an awaiter that is gone:
+// an answer read piece by piece emits several in a row.)
+struct NextData
+{
+    HttpExchange* exchange;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QObject::connect(
+            exchange, &HttpExchange::dataArrived, exchange, [waiting] { waiting.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 HttpStream::HttpStream(std::unique_ptr<HttpExchange> exchange) : _exchange(std::move(exchange)) {}
 
@@ -64,6 +88,24 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
         }
         HttpExchange* exchange = _exchange.get();
         co_await qCoro(exchange, &HttpExchange::dataArrived);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpStream::readSome()
+{
+    for (;;) {
+        if (!_pending.isEmpty()) {
+            _scanFrom = 0;
+            co_return std::exchange(_pending, QByteArray());
+        }
+        QByteArray more = _exchange->takeBuffered();
+        if (!more.isEmpty())
+            co_return more;
+        if (_exchange->isFinished()) {
+            _exchange->throwIfFailed();
+            co_return std::nullopt;
+        }
+        co_await NextData{_exchange.get()};
     }
 }
 

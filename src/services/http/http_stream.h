@@ -34,6 +34,11 @@ public:
     // How many overlong lines were dropped since the last call.
     int takeDroppedLines() { return std::exchange(_droppedLines, 0); }
 
+    // Whatever part of the answer came since the last read, waiting for
+    // some when none did; nothing once the answer has ended. Throws
+    // HttpError when the connection broke.
+    QCoro::Task<std::optional<QByteArray>> readSome();
+
     // The rest of the answer as one block (for error bodies).
     QCoro::Task<QByteArray> readAll();
     // The same for an answer from outside that must stay small: throws

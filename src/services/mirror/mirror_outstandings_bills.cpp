@@ -1,4 +1,8 @@
+#include <memory>
 #include <optional>
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/base/failure_text.h"
 #include "core/base/utf8_text.h"
@@ -42,25 +46,46 @@ QCoro::Task<void> MirrorService::_mirrorOutstandings(QString companyName, Progre
     }
 }
 
+namespace {
+
+// The open bills as read off the event loop.
+struct ReadBills
+{
+    bool uploadable = false;
+    qsizetype count = 0;
+    ApiService::Json list = ApiService::Json::array();
+};
+
+} // namespace
+
 QCoro::Task<void> MirrorService::_mirrorBills(QString companyName)
 {
     _emit(QStringLiteral("Syncing open bills..."));
     std::exception_ptr failure;
     try {
-        const QByteArray answer =
-            co_await _tally.sendRequestBytes(OutstandingRequests::openBills(companyName));
-        const BillReader::Bills bills = BillReader::read(Utf8Text::view(answer));
-        if (!bills.isUploadable()) {
+        const QString request = OutstandingRequests::openBills(companyName);
+        const QByteArray answer = co_await _tally.sendRequestBytes(request);
+        // Read on a worker: a large company's open bills run to tens of
+        // megabytes, which kept the event loop for a second or more.
+        QFuture<std::shared_ptr<ReadBills>> reading = QtConcurrent::run([answer] {
+            auto read = std::make_shared<ReadBills>();
+            const BillReader::Bills bills = BillReader::read(Utf8Text::view(answer));
+            read->uploadable = bills.isUploadable();
+            read->count = qsizetype(bills.records.size());
+            for (const std::string& record : bills.records)
+                read->list.push_back(ApiService::Json::parse(record));
+            return read;
+        });
+        const std::shared_ptr<ReadBills> read = co_await reading;
+        if (!read->uploadable) {
             _emit(QStringLiteral(
                 "Open bills SKIPPED — no bills and no report container (treating as a failed read, "
                 "keeping existing mirror rows)"));
             co_return;
         }
-        ApiService::Json list = ApiService::Json::array();
-        for (const std::string& record : bills.records)
-            list.push_back(ApiService::Json::parse(record));
+        ApiService::Json list = std::move(read->list);
         co_await ApiService::syncBills(companyName, std::move(list));
-        _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(qsizetype(bills.records.size())));
+        _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(read->count));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/base/failure_text.h"
 #include "core/payload/bulk_sync_buffer.h"
@@ -103,7 +105,15 @@ QCoro::Task<void> MirrorService::syncEverything(QString bridgeId, QString compan
         _emit(QStringLiteral("Collection complete — %1").arg(buffer.summary()));
         _emit(QStringLiteral("Compressing and uploading bulk payload..."));
         progress(QStringLiteral("Uploading to server (compressed)..."), 0.85);
-        const QByteArray bytes = buffer.toGzippedJson();
+        // Off the event loop: the last segments and the small tables are
+        // compressed here, and the relay must not wait for them. Nothing
+        // else touches the buffer meanwhile.
+        const BulkSyncBuffer* staged = &buffer;
+        QFuture<QByteArray> compressing = QtConcurrent::run([staged] { return staged->toGzippedJson(); });
+        const QByteArray bytes = co_await compressing;
+        // Everything staged is in the payload now, and a failed upload drops
+        // the run: the compressed records need not wait for the answer.
+        buffer.clear();
         _emit(QStringLiteral("Payload size: %1KB gzipped — sending single POST...")
                   .arg(QString::number(double(bytes.size()) / 1024.0, 'f', 1)));
         const nlohmann::ordered_json answer = co_await ApiService::bulkImport(bytes);
@@ -165,8 +175,6 @@ QCoro::Task<qint64> MirrorService::_collectVouchers(QString label, VoucherStep s
     std::exception_ptr failure;
     try {
         co_return co_await step();
-    } catch (const PartlyStagedError&) {
-        throw;
     } catch (...) {
         failure = std::current_exception();
     }

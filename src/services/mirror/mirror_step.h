@@ -10,15 +10,6 @@
 
 #include "core/cloud/sync_result.h"
 
-// A step that failed after it had already staged part of its records: its
-// retry would stage them twice, so the full sync fails instead (nothing is
-// uploaded, the cloud keeps its copy).
-class PartlyStagedError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // What differs between the collections on their way to the cloud: the
 // checkpoint they move, the bulk payload's table they are staged into, and
 // the upload that takes them in batches. MirrorService::_deliver does the

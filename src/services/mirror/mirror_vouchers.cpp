@@ -1,34 +1,19 @@
 #include <algorithm>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include "core/base/utf8_text.h"
 #include "core/payload/bulk_sync_buffer.h"
 #include "core/tally/alter_id_floor.h"
-#include "core/tally/readers/voucher_answer_scanner.h"
-#include "core/tally/readers/voucher_reader.h"
-#include "core/tally/readers/voucher_slices.h"
 #include "core/tally/requests/voucher_requests.h"
 #include "core/values/financial_year.h"
+#include "core/values/month_ranges.h"
 #include "services/cloud/api_service.h"
 #include "services/mirror/mirror_service.h"
+#include "services/mirror/voucher_period_reader.h"
+#include "services/shell/diag_print.h"
 
 namespace {
-
-// Vouchers are parsed on workers about a megabyte of answer at a time, and
-// each slice's records are staged before more than two further slices are
-// read, so that the JSON of a whole year never sits in memory and the
-// compression of the staged text overlaps the parsing. (Slices being read
-// hold their own references to the answer.) The answer is checked whole
-// before the first slice is read; a slice that still fails after others were
-// staged fails the full sync rather than be retried on top of them.
-constexpr std::size_t slicesInFlight = 2;
-
-using Ranges = std::vector<VoucherAnswerScanner::Range>;
 
 QString preview(const QString& text, qsizetype length)
 {
@@ -38,92 +23,99 @@ QString preview(const QString& text, qsizetype length)
     return cut;
 }
 
-QFuture<VoucherReader::Batch> readSlice(QByteArray document, std::shared_ptr<const Ranges> ranges,
-                                        std::pair<std::size_t, std::size_t> slice, qint64 sinceAlterId)
-{
-    return QtConcurrent::run([document, ranges, slice, sinceAlterId] {
-        const std::span<const VoucherAnswerScanner::Range> part(ranges->data() + slice.first,
-                                                                slice.second - slice.first);
-        return VoucherReader::readVouchers(Utf8Text::view(document), part, sinceAlterId);
-    });
-}
-
 } // namespace
 
 QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, QString from, QString to,
                                                            QString label, qint64 sinceAlterId,
                                                            Progress onProgress, BulkSyncBuffer* buffer)
 {
-    const QString request =
-        VoucherRequests::voucherCollection(companyName, from, AlterIdFloor::of(sinceAlterId), to);
+    const std::optional<qint64> floor = AlterIdFloor::of(sinceAlterId);
+    const QString request = VoucherRequests::voucherCollection(companyName, from, floor, to);
     _emit(QStringLiteral("%1: TDL bytes=%2 | sent_preview: %3")
               .arg(label, QString::number(request.size()), preview(request, 300)));
 
-    // The answer stays UTF-8 from the socket to the records: as UTF-16 text
-    // a year of vouchers would take twice its size again.
-    QByteArray document = co_await _tally.sendRequestBytes(request);
-    {
-        const std::string_view text(document.constData(), std::size_t(document.size()));
-        _emit(QStringLiteral("%1: response %2 bytes | preview: %3")
-                  .arg(label, QString::number(Utf8Text::utf16Length(text)),
-                       preview(Utf8Text::left(text, 120), 120)));
+    // A full sync asks for the year a month at a time: TallyPrime builds each
+    // answer whole before sending it, and a year of a large company is
+    // hundreds of megabytes. The log still speaks of the year.
+    const bool compress = buffer != nullptr;
+    std::vector<std::pair<QString, QString>> periods;
+    if (buffer)
+        periods = MonthRanges::of(from, to);
+    else
+        periods.emplace_back(from, to);
+    const auto requestFor = [&](std::size_t i) {
+        return periods.size() == 1 ? request
+                                   : VoucherRequests::voucherCollection(companyName, periods[i].first, floor,
+                                                                        periods[i].second);
+    };
+
+    qint64 answerLength = 0;
+    QString answerPreview;
+    qint64 found = 0;
+    qint64 accepted = 0;
+    qint64 highest = sinceAlterId;
+    QString broken;
+    Records collected;
+    // The year's records, compressed; staged only once every month of it
+    // has been read to its end, so that a broken answer stages nothing.
+    std::vector<std::pair<DeflateSegment, qsizetype>> year;
+
+    // While one month's last slices are read, the next month's request is
+    // already at TallyPrime, which still gets one request at a time: it is
+    // sent once the previous answer has arrived whole.
+    auto reader = std::make_unique<VoucherPeriodReader>(sinceAlterId, compress);
+    const QString firstRequest = requestFor(0);
+    std::optional<QCoro::Task<void>> receiving(_tally.streamRequest(firstRequest, *reader));
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        co_await std::move(*receiving);
+        receiving.reset();
+        std::unique_ptr<VoucherPeriodReader> next;
+        if (i + 1 < periods.size() && broken.isEmpty()) {
+            next = std::make_unique<VoucherPeriodReader>(sinceAlterId, compress);
+            const QString nextRequest = requestFor(i + 1);
+            receiving.emplace(_tally.streamRequest(nextRequest, *next));
+        }
+        co_await reader->finish();
+        if (i == 0)
+            answerPreview = reader->preview();
+        answerLength += reader->answerLength();
+        found += reader->voucherCount();
+        if (periods.size() > 1)
+            diagPrint(QStringLiteral("%1: %2..%3: response %4 bytes, %5 <VOUCHER> elements, %6 vouchers")
+                          .arg(label, periods[i].first, periods[i].second)
+                          .arg(reader->answerLength())
+                          .arg(reader->voucherCount())
+                          .arg(reader->accepted()));
+        if (reader->broken() && broken.isEmpty())
+            broken = reader->error();
+        if (broken.isEmpty()) {
+            accepted += reader->accepted();
+            highest = std::max(highest, reader->highestAlterId());
+            if (compress) {
+                for (auto& segment : reader->takeSegments())
+                    year.push_back(std::move(segment));
+            } else {
+                Records records = reader->takeRecords();
+                collected.insert(collected.end(), std::make_move_iterator(records.begin()),
+                                 std::make_move_iterator(records.end()));
+            }
+        }
+        reader = std::move(next);
+        if (!reader)
+            break;
     }
 
-    // The future is named: g++ 12 destroys a lambda temporary inside a
-    // co_await expression twice, which here freed the answer under our feet.
-    QFuture<VoucherAnswerScanner::Result> scanning =
-        QtConcurrent::run([document] { return VoucherAnswerScanner::scan(Utf8Text::view(document)); });
-    VoucherAnswerScanner::Result scanned = co_await scanning;
-    if (!scanned.ok) {
-        _stepFailed(
-            QStringLiteral("%1: XML parse error — %2").arg(label, QString::fromStdString(scanned.error)));
+    _emit(QStringLiteral("%1: response %2 bytes | preview: %3")
+              .arg(label, QString::number(answerLength), preview(answerPreview, 120)));
+    if (!broken.isEmpty()) {
+        _stepFailed(QStringLiteral("%1: XML parse error — %2").arg(label, broken));
+        // In a full sync the year fails, so that the bulk import never
+        // replaces the cloud's year with a shrunken one.
         if (buffer)
-            throw std::runtime_error(label.toStdString() + ": " + scanned.error);
+            throw std::runtime_error(label.toStdString() + ": " + broken.toStdString());
         co_return 0;
     }
-    const auto ranges = std::make_shared<const Ranges>(std::move(scanned.vouchers));
-    _emit(QStringLiteral("%1: found %2 <VOUCHER> elements in parsed doc")
-              .arg(label, QString::number(ranges->size())));
-
-    const auto slices = VoucherSlices::of(*ranges);
-    qint64 highest = sinceAlterId;
-    qint64 accepted = 0;
-    Records collected;
-    bool staged = false;
-    // Two slices are read at once, so that both cores read while the
-    // compressor is idle; their records are staged in answer order.
-    std::deque<QFuture<VoucherReader::Batch>> pending;
-    std::size_t next = 0;
-    for (; next < slices.size() && next < slicesInFlight; ++next)
-        pending.push_back(readSlice(document, ranges, slices[next], sinceAlterId));
-    while (!pending.empty()) {
-        QFuture<VoucherReader::Batch> oldest = pending.front();
-        pending.pop_front();
-        VoucherReader::Batch batch = co_await oldest;
-        if (next < slices.size())
-            pending.push_back(readSlice(document, ranges, slices[next++], sinceAlterId));
-        if (!batch.error.empty()) {
-            _stepFailed(
-                QStringLiteral("%1: XML parse error — %2").arg(label, QString::fromStdString(batch.error)));
-            if (buffer && staged)
-                throw PartlyStagedError(label.toStdString() + ": " + batch.error);
-            if (buffer)
-                throw std::runtime_error(label.toStdString() + ": " + batch.error);
-            co_return 0;
-        }
-        highest = std::max(highest, batch.highestAlterId);
-        accepted += qint64(batch.records.size());
-        if (batch.records.empty())
-            continue;
-        if (buffer) {
-            buffer->stageVouchers(std::move(batch.records));
-            staged = true;
-        } else {
-            collected.insert(collected.end(), std::make_move_iterator(batch.records.begin()),
-                             std::make_move_iterator(batch.records.end()));
-        }
-    }
-    document.clear();
+    _emit(QStringLiteral("%1: found %2 <VOUCHER> elements in parsed doc").arg(label, QString::number(found)));
 
     if (accepted == 0) {
         _emit(QStringLiteral("%1: no vouchers").arg(label));
@@ -131,20 +123,21 @@ QCoro::Task<qint64> MirrorService::_fetchAndUploadVouchers(QString companyName, 
     }
     _emit(QStringLiteral("%1: %2 vouchers collected").arg(label, QString::number(accepted)));
 
+    const MirrorStep step{QStringLiteral("vouchers"), QStringLiteral("vouchers"), &ApiService::syncVouchers,
+                          50};
+    if (buffer) {
+        buffer->stageCompressed(step.table, std::move(year));
+        buffer->setCheckpoint(step.checkpoint, highest);
+        co_return accepted;
+    }
     Fraction fraction;
-    if (onProgress && !buffer) {
+    if (onProgress) {
         fraction = [onProgress, label](double done) {
             onProgress(QStringLiteral("%1 (%2%)...").arg(label, QString::number(int(done * 100.0))), done);
         };
     }
-    // Staged slice by slice above; what is left is the checkpoint, or the
-    // upload in batches of 50.
-    const MirrorStep step{QStringLiteral("vouchers"), QStringLiteral("vouchers"), &ApiService::syncVouchers,
-                          50};
     const qint64 synced =
-        co_await _deliver(companyName, step, std::move(collected), highest, sinceAlterId, buffer, fraction);
-    if (buffer)
-        co_return accepted;
+        co_await _deliver(companyName, step, std::move(collected), highest, sinceAlterId, nullptr, fraction);
     _emit(QStringLiteral("%1: %2 vouchers synced [OK]").arg(label, QString::number(synced)));
     co_return synced;
 }

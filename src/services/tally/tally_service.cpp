@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "core/base/answer_decoder.h"
 #include "core/base/answer_encoding.h"
 #include "core/base/bridge_error.h"
 #include "core/tally/readers/company_list_reader.h"
@@ -17,6 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr std::chrono::milliseconds retryWaits[] = {2000ms, 5000ms};
+// The most of a streamed answer handed to its sink at once.
+constexpr qsizetype streamPartBytes = 256 * 1024;
 
 std::chrono::milliseconds waitBeforeAttempt(int attempt)
 {
@@ -99,6 +102,95 @@ QCoro::Task<QByteArray> TallyService::_send(QString xml, std::chrono::millisecon
             failure = QStringLiteral("Failed to connect to Tally: ") + error.message();
             retry = error.kind() != HttpError::Kind::Other ||
                     error.message().contains(QStringLiteral("Connection reset"));
+        }
+        if (!retry)
+            break;
+    }
+    throw BridgeError(failure);
+}
+
+QCoro::Task<void> TallyService::streamRequest(QString xml, AnswerSink& sink,
+                                              std::chrono::milliseconds timeout)
+{
+    const int attempts = isImportRequest(xml) ? 1 : 3;
+    const QByteArray bytes = xml.toUtf8();
+    QString failure;
+    bool latin1 = false;
+    bool again = false;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const bool restarting = std::exchange(again, false);
+        if (attempt > 0 && !restarting) {
+            const auto wait = waitBeforeAttempt(attempt);
+            diagPrint(QStringLiteral("Tally retry attempt %1 after %2s...")
+                          .arg(attempt)
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+            co_await _sleep(wait);
+        }
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(_endpoint);
+        request.headers = {{"content-type", "text/xml; charset=utf-8"},
+                           {"accept", "text/xml"},
+                           {"content-length", QByteArray::number(bytes.size())}};
+        request.body = bytes;
+        request.connectTimeout = timeout;
+        request.headersTimeout = timeout;
+        bool retry = false;
+        try {
+            std::unique_ptr<HttpStream> stream = co_await HttpClient::open(std::move(request));
+            if (stream->status() != 200)
+                throw BridgeError(QStringLiteral("Tally returned HTTP %1").arg(stream->status()));
+            QByteArray contentType;
+            for (const auto& [name, value] : stream->headers())
+                if (contentType.isEmpty() && name.compare("content-type", Qt::CaseInsensitive) == 0)
+                    contentType = value;
+            AnswerDecoder decoder(contentType, latin1);
+            sink.restart();
+            try {
+                bool decoded = true;
+                while (decoded) {
+                    const std::optional<QByteArray> piece = co_await stream->readSome();
+                    if (!piece) {
+                        QByteArray text;
+                        decoded = decoder.finish(text);
+                        if (decoded && !text.isEmpty())
+                            co_await sink.take(text);
+                        if (decoded)
+                            co_return;
+                        break;
+                    }
+                    // What waited while the sink was busy can be megabytes:
+                    // handed on a part at a time, with the event loop let in
+                    // between, so that nothing else waits for all of it.
+                    for (qsizetype at = 0; at < piece->size() && decoded; at += streamPartBytes) {
+                        if (at > 0)
+                            co_await asyncSleep(std::chrono::milliseconds(0));
+                        QByteArray text;
+                        const QByteArrayView part =
+                            QByteArrayView(*piece).sliced(at, std::min(streamPartBytes, piece->size() - at));
+                        decoded = decoder.decode(part, text);
+                        if (decoded && !text.isEmpty())
+                            co_await sink.take(text);
+                    }
+                }
+                // Not UTF-8 after all: the whole answer again, read as
+                // Latin-1, as the text gateway reads it.
+                again = !latin1;
+                latin1 = true;
+                stream->close();
+            } catch (const BridgeError& error) {
+                // Not text in any encoding TallyPrime writes.
+                failure = QStringLiteral("Failed to connect to Tally: ") + error.message();
+                diagPrint(failure);
+            }
+        } catch (const HttpError& error) {
+            failure = QStringLiteral("Failed to connect to Tally: ") + error.message();
+            retry = error.kind() != HttpError::Kind::Other ||
+                    error.message().contains(QStringLiteral("Connection reset"));
+        }
+        if (again) {
+            --attempt; // the same attempt, read the other way
+            continue;
         }
         if (!retry)
             break;

@@ -38,6 +38,27 @@ public:
     // text, such as a year of vouchers.
     QCoro::Task<QByteArray> sendRequestBytes(QString xml, std::chrono::milliseconds timeout = defaultTimeout);
 
+    // Takes an answer's text as it arrives (streamRequest).
+    class AnswerSink
+    {
+    public:
+        virtual ~AnswerSink() = default;
+        // An attempt starts over from the answer's first byte: what came
+        // before is void.
+        virtual void restart() = 0;
+        // The next piece of the answer as UTF-8; the next piece is read once
+        // this completes. (A reference: g++ 12 destroys a by-value argument
+        // of an awaited call twice.)
+        virtual QCoro::Task<void> take(const QByteArray& text) = 0;
+    };
+
+    // The same exchange with the answer handed to sink piece by piece, so
+    // that it is never held whole; the same attempts and failures, and the
+    // same decoding (an answer that turns out not to be UTF-8 is asked for
+    // again and read as Latin-1). Completes once the whole answer was taken.
+    QCoro::Task<void> streamRequest(QString xml, AnswerSink& sink,
+                                    std::chrono::milliseconds timeout = defaultTimeout);
+
     // Whether TallyPrime's HTTP server answers with status 200. Never throws.
     QCoro::Task<bool> checkConnection();
 

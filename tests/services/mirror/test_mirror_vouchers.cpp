@@ -219,29 +219,92 @@ private slots:
         QVERIFY(!buffer.checkpoint("vouchers"));
     }
 
-    // Each year stages its vouchers; the last year's highest AlterID is the
-    // checkpoint even when an earlier year's was higher.
+    // Each year stages its vouchers, asked for a month at a time; the last
+    // year's highest AlterID is the checkpoint even when an earlier year's
+    // was higher.
     void fullSyncStagesEveryYear()
     {
         MirrorService service = mirror();
         BulkSyncBuffer buffer("bridge-1", "Years Co");
-        answerWith(*_tally, answerOf(numbered(3000, 1000)));
+        answerWith(*_tally, "<ENVELOPE>\r\n</ENVELOPE>\r\n");
+        _tally->answerHolding("<SVFROMDATE TYPE=\"Date\">20230401</SVFROMDATE>",
+                              {200, answerOf(numbered(3000, 1000)), "text/xml"});
+        _tally->answerHolding("<SVFROMDATE TYPE=\"Date\">20240301</SVFROMDATE>",
+                              {200, answerOf(numbered(2, 5000)), "text/xml"});
         const auto first =
             awaitTask(MirrorServiceTestAccess::_fetchAndUploadVouchers(
                           service, "Years Co", "20230401", "20240331", "FY 2023-24", 0, nullptr, &buffer),
                       60000);
-        QCOMPARE(*first.value, qint64(3000));
-        answerWith(*_tally, answerOf(numbered(2, 200)));
+        QCOMPARE(*first.value, qint64(3002));
+        QCOMPARE(_tally->bodies().size(), 12);
+        QVERIFY(_tally->bodies().at(1).contains("<SVFROMDATE TYPE=\"Date\">20230501</SVFROMDATE>"));
+        QVERIFY(_tally->bodies().at(1).contains("<SVTODATE TYPE=\"Date\">20230531</SVTODATE>"));
+        QVERIFY(_tally->bodies().last().contains("<SVTODATE TYPE=\"Date\">20240331</SVTODATE>"));
+        // The year is logged as one answer.
+        QVERIFY(_logged.at(0).startsWith("FY 2023-24: TDL bytes="));
+        QVERIFY(_logged.contains("FY 2023-24: found 3002 <VOUCHER> elements in parsed doc"));
+
+        _tally->clear();
+        answerWith(*_tally, "<ENVELOPE>\r\n</ENVELOPE>\r\n");
+        _tally->answerHolding("<SVFROMDATE TYPE=\"Date\">20240601</SVFROMDATE>",
+                              {200, answerOf(numbered(2, 200)), "text/xml"});
         const auto second =
             awaitTask(MirrorServiceTestAccess::_fetchAndUploadVouchers(
                           service, "Years Co", "20240401", "20250331", "FY 2024-25", 0, nullptr, &buffer),
                       60000);
         QCOMPARE(*second.value, qint64(2));
         QVERIFY(!_tally->bodies().last().contains("<ZKFROMALTID>"));
-        QCOMPARE(buffer.recordCount("vouchers"), qsizetype(3002));
+        QCOMPARE(buffer.recordCount("vouchers"), qsizetype(3004));
         QCOMPARE(*buffer.checkpoint("vouchers"), qint64(201));
-        QVERIFY(_logged.contains("FY 2023-24: 3000 vouchers collected"));
+        QVERIFY(_logged.contains("FY 2023-24: 3002 vouchers collected"));
         QVERIFY(_logged.contains("FY 2024-25: 2 vouchers collected"));
+    }
+
+    // A month whose answer is broken fails the year with nothing of it
+    // staged, even when earlier months were read whole.
+    void brokenMonthStagesNothingOfTheYear()
+    {
+        MirrorService service = mirror();
+        BulkSyncBuffer buffer("bridge-1", "Broken Month Co");
+        answerWith(*_tally, answerOf(numbered(2000, 10)));
+        const QByteArray good = answerOf(numbered(5, 9000));
+        _tally->answerHolding("<SVFROMDATE TYPE=\"Date\">20231001</SVFROMDATE>",
+                              {200, good.left(good.size() - 30), "text/xml"});
+        const auto outcome = awaitTask(
+            MirrorServiceTestAccess::_fetchAndUploadVouchers(service, "Broken Month Co", "20230401",
+                                                             "20240331", "FY 2023-24", 0, nullptr, &buffer),
+            60000);
+        QVERIFY(outcome.error);
+        QVERIFY2(_logged.last().startsWith("FY 2023-24: XML parse error — "), qPrintable(_logged.join('\n')));
+        QCOMPARE(buffer.recordCount("vouchers"), qsizetype(0));
+        QVERIFY(!buffer.checkpoint("vouchers"));
+        // No request after the broken month's next one.
+        QVERIFY(_tally->bodies().size() <= 8);
+    }
+
+    // An answer read as it arrives that turns out not to be UTF-8 after
+    // megabytes of it is asked for again and read as Latin-1, as the text
+    // gateway reads it: nothing of the first reading stays.
+    void lateLatin1AnswerIsReadAgain()
+    {
+        const QString company = QStringLiteral("Latin Co");
+        QByteArray answer = answerOf(numbered(8000, 1));
+        answer.replace("<GUID>guid-7999</GUID>",
+                       "<GUID>guid-7999</GUID>\r\n  <NARRATION>Soci\xe9t\xe9</NARRATION>");
+        answerWith(*_tally, answer);
+        MirrorService service = mirror();
+        const auto outcome = awaitTask(MirrorServiceTestAccess::_fetchAndUploadVouchers(
+                                           service, company, "20240401", "20250331", "Current FY", 0),
+                                       60000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
+        QCOMPARE(*outcome.value, qint64(8000));
+        QCOMPARE(_tally->requests().size(), 2);
+        const Json held = companyDump(company);
+        QCOMPARE(held["tables"]["vouchers"].size(), std::size_t(8000));
+        bool found = false;
+        for (const Json& record : held["tables"]["vouchers"])
+            found = found || record.value("narration", std::string()) == "Soci\xc3\xa9t\xc3\xa9";
+        QVERIFY(found);
     }
 
     void uploadsInBatchesOfFifty()

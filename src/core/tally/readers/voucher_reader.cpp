@@ -1,8 +1,10 @@
 #include "core/tally/readers/voucher_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/values/decimal_text.h"
 #include "core/values/json_writer.h"
@@ -142,69 +144,235 @@ bool asciiEqualsLower(std::string_view text, std::string_view lower)
     return true;
 }
 
+// Every direct child of VOUCHER that the record reads.
+constexpr std::string_view voucherTags[] = {"GUID",
+                                            "MASTER_ID",
+                                            "ALTER_ID",
+                                            "TYPE",
+                                            "NO",
+                                            "DATE",
+                                            "EFF_DATE",
+                                            "REF",
+                                            "REF_DATE",
+                                            "NARRATION",
+                                            "PARTY",
+                                            "IS_CANCELLED",
+                                            "IS_OPTIONAL",
+                                            "IS_INVOICE",
+                                            "IS_POSTDATED",
+                                            "IRN_CANCELLED",
+                                            "VIEW",
+                                            "NATURE",
+                                            "ENTRY_MODE",
+                                            "PARTY_GSTIN",
+                                            "PARTY_GSTIN_TYPE",
+                                            "PARTY_NAME",
+                                            "PARTY_MAIL_NAME",
+                                            "PARTY_PINCODE",
+                                            "PLACE_OF_SUPPLY",
+                                            "STATE",
+                                            "COUNTRY",
+                                            "ADDRESS",
+                                            "CONSIGNEE_ADDRESS",
+                                            "BUYER_NAME",
+                                            "CONSIGNEE_NAME",
+                                            "CONSIGNEE_STATE",
+                                            "CONSIGNEE_COUNTRY",
+                                            "CONSIGNEE_PIN",
+                                            "CONSIGNEE_GSTIN",
+                                            "BILL_TO_PLACE",
+                                            "SHIP_TO_PLACE",
+                                            "FINAL_DEST",
+                                            "SHIPPED_BY",
+                                            "ORDER_REF",
+                                            "SHIP_DOC_NO",
+                                            "VEHICLE_NO",
+                                            "LR_NO",
+                                            "LR_DATE",
+                                            "DUE_DATE_PYMT",
+                                            "SHIP_DATE",
+                                            "ORDER_DATE",
+                                            "PO_NO",
+                                            "DISPATCH_NAME",
+                                            "DISPATCH_STATE",
+                                            "DISPATCH_PLACE",
+                                            "DISPATCH_PIN",
+                                            "IRN",
+                                            "IRN_ACK_NO",
+                                            "IRN_ACK_DATE",
+                                            "IRN_QR",
+                                            "PAY_LINK",
+                                            "PAY_AMT",
+                                            "INV_DATETIME",
+                                            "REM_DATETIME",
+                                            "NUM_PACKAGES",
+                                            "PRICE_LEVEL",
+                                            "LED_NAMES",
+                                            "LED_AMTS",
+                                            "LED_POS",
+                                            "LED_IS_PARTY",
+                                            "STK_ITEMS",
+                                            "STK_RATES",
+                                            "STK_AMTS",
+                                            "STK_ACTUAL_QTY",
+                                            "STK_BILLED_QTY",
+                                            "STK_DISCOUNT",
+                                            "STK_UNIT",
+                                            "STK_POS",
+                                            "STK_DESC",
+                                            "STK_HSN",
+                                            "STK_GST_RATE",
+                                            "STK_GODOWN",
+                                            "BILL_NAMES",
+                                            "BILL_AMTS",
+                                            "BILL_DUE_DATES",
+                                            "BILL_TYPES",
+                                            "BILL_DATES",
+                                            "EWAY_BILLS",
+                                            "EWAY_DATES",
+                                            "EWAY_VALID",
+                                            "EWAY_DOCTYPE"};
+constexpr std::size_t tagCount = std::size(voucherTags);
+
+// A tag's slot, found while compiling: a tag missing from the table does
+// not build.
+consteval std::size_t slot(std::string_view tag)
+{
+    for (std::size_t i = 0; i < tagCount; ++i) {
+        if (voucherTags[i] == tag)
+            return i;
+    }
+    throw "not a voucher tag";
+}
+
+// Child name to slot: the tags as written (upper case, which is also the
+// upper-case spelling) and in lower case, the second spelling a read tries.
+struct TagIndex
+{
+    std::unordered_map<std::string_view, std::size_t> exact;
+    std::unordered_map<std::string_view, std::size_t> lower;
+    std::vector<std::string> lowerNames;
+
+    TagIndex()
+    {
+        lowerNames.reserve(tagCount);
+        for (std::size_t i = 0; i < tagCount; ++i) {
+            exact.emplace(voucherTags[i], i);
+            std::string name(voucherTags[i]);
+            for (char& c : name)
+                c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            lowerNames.push_back(std::move(name));
+        }
+        for (std::size_t i = 0; i < tagCount; ++i)
+            lower.emplace(lowerNames[i], i);
+    }
+};
+
+// A voucher's children, found in one pass into fixed slots, then read by
+// slot: reading some ninety fields by name cost a lookup each. Reads as
+// XmlElementReader does with the three spellings: the tag as written (upper
+// case), else in lower case.
+class VoucherChildren
+{
+public:
+    explicit VoucherChildren(pugi::xml_node voucher)
+    {
+        static const TagIndex index;
+        for (pugi::xml_node child = voucher.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const std::string_view name = child.name();
+            if (const auto found = index.exact.find(name); found != index.exact.end()) {
+                if (!_exact[found->second])
+                    _exact[found->second] = child;
+            } else if (const auto lower = index.lower.find(name); lower != index.lower.end()) {
+                if (!_lower[lower->second])
+                    _lower[lower->second] = child;
+            }
+        }
+    }
+
+    std::string txt(std::size_t at) const
+    {
+        const pugi::xml_node found = _exact[at] ? _exact[at] : _lower[at];
+        if (!found)
+            return {};
+        const pugi::xml_node first = found.first_child();
+        if (!first)
+            return {};
+        if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) && !first.next_sibling())
+            return TallyValues::_clean(std::string_view(first.value()));
+        return TallyValues::_clean(XmlElementReader::textContent(found));
+    }
+
+private:
+    std::array<pugi::xml_node, tagCount> _exact{};
+    std::array<pugi::xml_node, tagCount> _lower{};
+};
+
 enum class Kind { Text, Date, Flag };
 
 struct Field
 {
     const char* key;
-    const char* tag;
+    std::size_t tag; // slot
     Kind kind;
 };
 
 // Keys 11 to 62 of the record, between "alter_id" and "total_amount".
 constexpr Field middleFields[] = {
-    {"is_cancelled", "IS_CANCELLED", Kind::Flag},
-    {"is_optional", "IS_OPTIONAL", Kind::Flag},
-    {"is_invoice", "IS_INVOICE", Kind::Flag},
-    {"is_post_dated", "IS_POSTDATED", Kind::Flag},
-    {"irn_cancelled", "IRN_CANCELLED", Kind::Flag},
-    {"persisted_view", "VIEW", Kind::Text},
-    {"nature_of_voucher", "NATURE", Kind::Text},
-    {"entry_mode", "ENTRY_MODE", Kind::Text},
-    {"party_gstin", "PARTY_GSTIN", Kind::Text},
-    {"party_gstin_reg_type", "PARTY_GSTIN_TYPE", Kind::Text},
-    {"party_name", "PARTY_NAME", Kind::Text},
-    {"party_mailing_name", "PARTY_MAIL_NAME", Kind::Text},
-    {"party_pincode", "PARTY_PINCODE", Kind::Text},
-    {"place_of_supply", "PLACE_OF_SUPPLY", Kind::Text},
-    {"state_name", "STATE", Kind::Text},
-    {"country_of_residence", "COUNTRY", Kind::Text},
-    {"address", "ADDRESS", Kind::Text},
-    {"consignee_address", "CONSIGNEE_ADDRESS", Kind::Text},
-    {"basic_buyer_name", "BUYER_NAME", Kind::Text},
-    {"consignee_mailing_name", "CONSIGNEE_NAME", Kind::Text},
-    {"consignee_state", "CONSIGNEE_STATE", Kind::Text},
-    {"consignee_country", "CONSIGNEE_COUNTRY", Kind::Text},
-    {"consignee_pincode", "CONSIGNEE_PIN", Kind::Text},
-    {"consignee_gstin", "CONSIGNEE_GSTIN", Kind::Text},
-    {"bill_to_place", "BILL_TO_PLACE", Kind::Text},
-    {"ship_to_place", "SHIP_TO_PLACE", Kind::Text},
-    {"basic_final_destination", "FINAL_DEST", Kind::Text},
-    {"basic_shipped_by", "SHIPPED_BY", Kind::Text},
-    {"basic_order_ref", "ORDER_REF", Kind::Text},
-    {"basic_ship_doc_no", "SHIP_DOC_NO", Kind::Text},
-    {"basic_ship_vessel_no", "VEHICLE_NO", Kind::Text},
-    {"bill_of_lading_no", "LR_NO", Kind::Text},
-    {"bill_of_lading_date", "LR_DATE", Kind::Date},
-    {"basic_due_date_of_pymt", "DUE_DATE_PYMT", Kind::Date},
-    {"basic_shipping_date", "SHIP_DATE", Kind::Date},
-    {"basic_order_date", "ORDER_DATE", Kind::Date},
-    {"basic_purchase_order_no", "PO_NO", Kind::Text},
-    {"dispatch_from_name", "DISPATCH_NAME", Kind::Text},
-    {"dispatch_from_state", "DISPATCH_STATE", Kind::Text},
-    {"dispatch_from_place", "DISPATCH_PLACE", Kind::Text},
-    {"dispatch_from_pincode", "DISPATCH_PIN", Kind::Text},
-    {"irn", "IRN", Kind::Text},
-    {"irn_ack_no", "IRN_ACK_NO", Kind::Text},
-    {"irn_ack_date", "IRN_ACK_DATE", Kind::Date},
-    {"irn_qr_code", "IRN_QR", Kind::Text},
-    {"payment_link", "PAY_LINK", Kind::Text},
-    {"payment_link_amount", "PAY_AMT", Kind::Text},
-    {"reference_date", "REF_DATE", Kind::Date},
-    {"basic_datetime_of_invoice", "INV_DATETIME", Kind::Text},
-    {"basic_datetime_of_removal", "REM_DATETIME", Kind::Text},
-    {"basic_num_packages", "NUM_PACKAGES", Kind::Text},
-    {"price_level", "PRICE_LEVEL", Kind::Text},
+    {"is_cancelled", slot("IS_CANCELLED"), Kind::Flag},
+    {"is_optional", slot("IS_OPTIONAL"), Kind::Flag},
+    {"is_invoice", slot("IS_INVOICE"), Kind::Flag},
+    {"is_post_dated", slot("IS_POSTDATED"), Kind::Flag},
+    {"irn_cancelled", slot("IRN_CANCELLED"), Kind::Flag},
+    {"persisted_view", slot("VIEW"), Kind::Text},
+    {"nature_of_voucher", slot("NATURE"), Kind::Text},
+    {"entry_mode", slot("ENTRY_MODE"), Kind::Text},
+    {"party_gstin", slot("PARTY_GSTIN"), Kind::Text},
+    {"party_gstin_reg_type", slot("PARTY_GSTIN_TYPE"), Kind::Text},
+    {"party_name", slot("PARTY_NAME"), Kind::Text},
+    {"party_mailing_name", slot("PARTY_MAIL_NAME"), Kind::Text},
+    {"party_pincode", slot("PARTY_PINCODE"), Kind::Text},
+    {"place_of_supply", slot("PLACE_OF_SUPPLY"), Kind::Text},
+    {"state_name", slot("STATE"), Kind::Text},
+    {"country_of_residence", slot("COUNTRY"), Kind::Text},
+    {"address", slot("ADDRESS"), Kind::Text},
+    {"consignee_address", slot("CONSIGNEE_ADDRESS"), Kind::Text},
+    {"basic_buyer_name", slot("BUYER_NAME"), Kind::Text},
+    {"consignee_mailing_name", slot("CONSIGNEE_NAME"), Kind::Text},
+    {"consignee_state", slot("CONSIGNEE_STATE"), Kind::Text},
+    {"consignee_country", slot("CONSIGNEE_COUNTRY"), Kind::Text},
+    {"consignee_pincode", slot("CONSIGNEE_PIN"), Kind::Text},
+    {"consignee_gstin", slot("CONSIGNEE_GSTIN"), Kind::Text},
+    {"bill_to_place", slot("BILL_TO_PLACE"), Kind::Text},
+    {"ship_to_place", slot("SHIP_TO_PLACE"), Kind::Text},
+    {"basic_final_destination", slot("FINAL_DEST"), Kind::Text},
+    {"basic_shipped_by", slot("SHIPPED_BY"), Kind::Text},
+    {"basic_order_ref", slot("ORDER_REF"), Kind::Text},
+    {"basic_ship_doc_no", slot("SHIP_DOC_NO"), Kind::Text},
+    {"basic_ship_vessel_no", slot("VEHICLE_NO"), Kind::Text},
+    {"bill_of_lading_no", slot("LR_NO"), Kind::Text},
+    {"bill_of_lading_date", slot("LR_DATE"), Kind::Date},
+    {"basic_due_date_of_pymt", slot("DUE_DATE_PYMT"), Kind::Date},
+    {"basic_shipping_date", slot("SHIP_DATE"), Kind::Date},
+    {"basic_order_date", slot("ORDER_DATE"), Kind::Date},
+    {"basic_purchase_order_no", slot("PO_NO"), Kind::Text},
+    {"dispatch_from_name", slot("DISPATCH_NAME"), Kind::Text},
+    {"dispatch_from_state", slot("DISPATCH_STATE"), Kind::Text},
+    {"dispatch_from_place", slot("DISPATCH_PLACE"), Kind::Text},
+    {"dispatch_from_pincode", slot("DISPATCH_PIN"), Kind::Text},
+    {"irn", slot("IRN"), Kind::Text},
+    {"irn_ack_no", slot("IRN_ACK_NO"), Kind::Text},
+    {"irn_ack_date", slot("IRN_ACK_DATE"), Kind::Date},
+    {"irn_qr_code", slot("IRN_QR"), Kind::Text},
+    {"payment_link", slot("PAY_LINK"), Kind::Text},
+    {"payment_link_amount", slot("PAY_AMT"), Kind::Text},
+    {"reference_date", slot("REF_DATE"), Kind::Date},
+    {"basic_datetime_of_invoice", slot("INV_DATETIME"), Kind::Text},
+    {"basic_datetime_of_removal", slot("REM_DATETIME"), Kind::Text},
+    {"basic_num_packages", slot("NUM_PACKAGES"), Kind::Text},
+    {"price_level", slot("PRICE_LEVEL"), Kind::Text},
 };
 
 void writeLedgerEntries(JsonWriter& out, const std::vector<VoucherReader::LedgerEntry>& entries)
@@ -544,8 +712,8 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
 std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::xml_node element,
                                                                           JsonWriter& out)
 {
-    const XmlElementReader voucher(element, threeForms);
-    std::string guid = voucher.txt("GUID");
+    const VoucherChildren voucher(element);
+    std::string guid = voucher.txt(slot("GUID"));
     if (guid.empty())
         return std::nullopt;
 
@@ -556,54 +724,55 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
     if (hasLed)
         ledgers = _parseNestedLedger(element);
     if (ledgers.empty())
-        ledgers = _parseLedgerEntries(voucher.txt("LED_AMTS"), voucher.txt("LED_IS_PARTY"),
-                                      voucher.txt("LED_NAMES"), voucher.txt("LED_POS"));
+        ledgers = _parseLedgerEntries(voucher.txt(slot("LED_AMTS")), voucher.txt(slot("LED_IS_PARTY")),
+                                      voucher.txt(slot("LED_NAMES")), voucher.txt(slot("LED_POS")));
     std::vector<InventoryEntry> inventory;
     if (hasInv)
         inventory = _parseNestedInventory(element);
     if (inventory.empty()) {
-        const std::string items = voucher.txt("STK_ITEMS");
+        const std::string items = voucher.txt(slot("STK_ITEMS"));
         if (!items.empty()) {
-            const std::string rates = voucher.txt("STK_RATES");
-            const std::string amounts = voucher.txt("STK_AMTS");
-            const std::string actualQty = voucher.txt("STK_ACTUAL_QTY");
-            const std::string billedQty = voucher.txt("STK_BILLED_QTY");
-            const std::string discount = voucher.txt("STK_DISCOUNT");
-            const std::string unit = voucher.txt("STK_UNIT");
-            const std::string positive = voucher.txt("STK_POS");
-            const std::string description = voucher.txt("STK_DESC");
-            const std::string hsn = voucher.txt("STK_HSN");
-            const std::string gstRate = voucher.txt("STK_GST_RATE");
-            const std::string godown = voucher.txt("STK_GODOWN");
+            const std::string rates = voucher.txt(slot("STK_RATES"));
+            const std::string amounts = voucher.txt(slot("STK_AMTS"));
+            const std::string actualQty = voucher.txt(slot("STK_ACTUAL_QTY"));
+            const std::string billedQty = voucher.txt(slot("STK_BILLED_QTY"));
+            const std::string discount = voucher.txt(slot("STK_DISCOUNT"));
+            const std::string unit = voucher.txt(slot("STK_UNIT"));
+            const std::string positive = voucher.txt(slot("STK_POS"));
+            const std::string description = voucher.txt(slot("STK_DESC"));
+            const std::string hsn = voucher.txt(slot("STK_HSN"));
+            const std::string gstRate = voucher.txt(slot("STK_GST_RATE"));
+            const std::string godown = voucher.txt(slot("STK_GODOWN"));
             inventory = parseInventoryEntries({items, rates, amounts, actualQty, billedQty, discount, unit,
                                                positive, description, hsn, gstRate, godown});
         }
     }
     std::vector<BillAllocation> bills;
-    if (const std::string names = voucher.txt("BILL_NAMES"); !names.empty())
-        bills = _parseBillAllocations(voucher.txt("BILL_AMTS"), voucher.txt("BILL_DATES"),
-                                      voucher.txt("BILL_DUE_DATES"), names, voucher.txt("BILL_TYPES"));
+    if (const std::string names = voucher.txt(slot("BILL_NAMES")); !names.empty())
+        bills = _parseBillAllocations(voucher.txt(slot("BILL_AMTS")), voucher.txt(slot("BILL_DATES")),
+                                      voucher.txt(slot("BILL_DUE_DATES")), names,
+                                      voucher.txt(slot("BILL_TYPES")));
     std::vector<EwayBill> ewayBills;
-    if (const std::string numbers = voucher.txt("EWAY_BILLS"); !numbers.empty())
-        ewayBills = _parseEwayBills(numbers, voucher.txt("EWAY_DATES"), voucher.txt("EWAY_VALID"),
-                                    voucher.txt("EWAY_DOCTYPE"));
+    if (const std::string numbers = voucher.txt(slot("EWAY_BILLS")); !numbers.empty())
+        ewayBills = _parseEwayBills(numbers, voucher.txt(slot("EWAY_DATES")), voucher.txt(slot("EWAY_VALID")),
+                                    voucher.txt(slot("EWAY_DOCTYPE")));
 
-    std::string type = voucher.txt("TYPE");
+    std::string type = voucher.txt(slot("TYPE"));
     if (type.empty())
         type = "Journal";
-    const std::optional<qint64> alterId = TallyValues::parseInteger(voucher.txt("ALTER_ID"));
+    const std::optional<qint64> alterId = TallyValues::parseInteger(voucher.txt(slot("ALTER_ID")));
 
     out.clear();
     out.beginObject();
     out.field("tally_guid", guid);
-    out.field("master_id", TallyValues::parseInteger(voucher.txt("MASTER_ID")).value_or(0));
+    out.field("master_id", TallyValues::parseInteger(voucher.txt(slot("MASTER_ID"))).value_or(0));
     out.field("voucher_type", type);
-    out.field("voucher_number", voucher.txt("NO"));
-    out.field("voucher_date", TallyValues::_parseTallyDate(voucher.txt("DATE")));
-    out.field("effective_date", TallyValues::_parseTallyDate(voucher.txt("EFF_DATE")));
-    out.field("reference_number", voucher.txt("REF"));
-    out.field("narration", voucher.txt("NARRATION"));
-    out.field("party_ledger_name", partyLedgerName(voucher.txt("PARTY"), ledgers));
+    out.field("voucher_number", voucher.txt(slot("NO")));
+    out.field("voucher_date", TallyValues::_parseTallyDate(voucher.txt(slot("DATE"))));
+    out.field("effective_date", TallyValues::_parseTallyDate(voucher.txt(slot("EFF_DATE"))));
+    out.field("reference_number", voucher.txt(slot("REF")));
+    out.field("narration", voucher.txt(slot("NARRATION")));
+    out.field("party_ledger_name", partyLedgerName(voucher.txt(slot("PARTY")), ledgers));
     out.field("alter_id", alterId.value_or(0));
     for (const Field& field : middleFields) {
         out.key(field.key);
@@ -634,11 +803,12 @@ std::optional<VoucherReader::Voucher> VoucherReader::_parseVoucherElement(pugi::
 
 VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
                                                  std::span<const VoucherAnswerScanner::Range> ranges,
-                                                 qint64 sinceAlterId)
+                                                 qint64 sinceAlterId, std::string* joined, std::size_t offset)
 {
     Batch batch;
     batch.highestAlterId = sinceAlterId;
-    batch.records.reserve(ranges.size());
+    if (!joined)
+        batch.records.reserve(ranges.size());
     JsonWriter writer;
     std::string text;
     pugi::xml_document doc;
@@ -650,7 +820,7 @@ VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
             doc.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_utf8);
         if (!parsed) {
             batch.error = std::string(parsed.description()) + " at offset " +
-                          std::to_string(range.begin + std::size_t(parsed.offset));
+                          std::to_string(offset + range.begin + std::size_t(parsed.offset));
             return batch;
         }
         std::optional<Voucher> voucher = _parseVoucherElement(doc.document_element(), writer);
@@ -659,7 +829,14 @@ VoucherReader::Batch VoucherReader::readVouchers(std::string_view document,
         if (sinceAlterId >= 1 && voucher->alterId <= sinceAlterId)
             continue;
         batch.highestAlterId = std::max(batch.highestAlterId, voucher->alterId);
-        batch.records.push_back(std::move(voucher->record));
+        ++batch.accepted;
+        if (joined) {
+            if (!joined->empty())
+                joined->push_back(',');
+            joined->append(voucher->record);
+        } else {
+            batch.records.push_back(std::move(voucher->record));
+        }
     }
     return batch;
 }

@@ -102,8 +102,9 @@ public:
     struct Batch
     {
         std::vector<std::string> records; // accepted vouchers, in answer order
-        qint64 highestAlterId = 0;        // starts at the since-AlterID
-        std::string error;                // a voucher the parser rejected
+        qint64 accepted = 0;
+        qint64 highestAlterId = 0; // starts at the since-AlterID
+        std::string error;         // a voucher the parser rejected
     };
 
     // PARTY when given, else the first ledger line flagged as the party's.
@@ -114,8 +115,11 @@ public:
 
     // Parses each voucher of ranges (as found by VoucherAnswerScanner in
     // document) and keeps those above sinceAlterId (all when it is below 1).
+    // With joined, the records are appended to it, separated by commas,
+    // instead of being returned one by one. offset is where document starts
+    // in the answer, for the error text.
     static Batch readVouchers(std::string_view document, std::span<const VoucherAnswerScanner::Range> ranges,
-                              qint64 sinceAlterId);
+                              qint64 sinceAlterId, std::string* joined = nullptr, std::size_t offset = 0);
 
 private:
     // The record of one VOUCHER element; nothing when it has no GUID.

@@ -23,6 +23,43 @@ VoucherAnswerScanner::Result scan(const QByteArray& xml)
     return VoucherAnswerScanner::scan(std::string_view(xml.constData(), std::size_t(xml.size())));
 }
 
+struct Streamed
+{
+    bool ok = true;
+    std::string error;
+    QList<QByteArray> vouchers;
+};
+
+// The answer fed in pieces of `piece` bytes and cut into slices of at least
+// sliceBytes; each voucher is also checked at its offset in the answer.
+Streamed streamed(const QByteArray& xml, qsizetype piece, std::size_t sliceBytes)
+{
+    Streamed result;
+    VoucherAnswerScanner scanner(sliceBytes);
+    const auto collect = [&] {
+        for (const VoucherAnswerScanner::Slice& slice : scanner.takeSlices()) {
+            for (const VoucherAnswerScanner::Range& range : slice.vouchers) {
+                const QByteArray voucher(slice.text.data() + range.begin, qsizetype(range.end - range.begin));
+                if (xml.mid(qsizetype(slice.offset + range.begin), voucher.size()) != voucher)
+                    result.vouchers << "(not at its offset) " + voucher;
+                else
+                    result.vouchers << voucher;
+            }
+        }
+    };
+    for (qsizetype at = 0; at < xml.size() && result.ok; at += piece) {
+        result.ok = scanner.feed(
+            std::string_view(xml.constData() + at, std::size_t(std::min(piece, xml.size() - at))));
+        collect();
+    }
+    if (result.ok) {
+        result.ok = scanner.finish();
+        collect();
+    }
+    result.error = scanner.error();
+    return result;
+}
+
 } // namespace
 
 class TestVoucherAnswerScanner : public QObject
@@ -63,6 +100,12 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(!result.error.empty());
         QVERIFY(result.vouchers.empty());
+        // Read as it arrives, the same answer fails the same way.
+        for (const qsizetype piece : {1, 4, 7}) {
+            const Streamed pieces = streamed(xml, piece, 1);
+            QVERIFY(!pieces.ok);
+            QCOMPARE(pieces.error, result.error);
+        }
     }
 
     void findsVouchers_data()
@@ -99,6 +142,14 @@ private slots:
         for (const VoucherAnswerScanner::Range& range : result.vouchers)
             found << xml.mid(qsizetype(range.begin), qsizetype(range.end - range.begin));
         QCOMPARE(found, vouchers);
+        // Read as it arrives, cut anywhere, in slices of one voucher or of all.
+        for (const qsizetype piece : {1, 3, 8, 4096}) {
+            for (const std::size_t sliceBytes : {std::size_t(1), std::size_t(1) << 20}) {
+                const Streamed pieces = streamed(xml, piece, sliceBytes);
+                QVERIFY2(pieces.ok, pieces.error.c_str());
+                QCOMPARE(pieces.vouchers, vouchers);
+            }
+        }
     }
 
     void request_data()
