@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 
+#include "services/http/exchange_wait.h"
 #include "services/http/http_error.h"
 #include "services/http/http_exchange.h"
 
@@ -13,20 +14,6 @@ namespace {
 // (QCoro 0.8's signal awaiter queues one call per emission, and a second
 // emission before the first is handled calls into an awaiter that is gone:
 // an answer read piece by piece emits several in a row.)
-struct NextData
-{
-    HttpExchange* exchange;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const
-    {
-        QObject::connect(
-            exchange, &HttpExchange::dataArrived, exchange, [waiting] { waiting.resume(); },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
-    void await_resume() const noexcept {}
-};
-
 } // namespace
 
 HttpStream::HttpStream(std::unique_ptr<HttpExchange> exchange) : _exchange(std::move(exchange)) {}
@@ -86,8 +73,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
                 last.chop(1);
             co_return last;
         }
-        HttpExchange* exchange = _exchange.get();
-        co_await qCoro(exchange, &HttpExchange::dataArrived);
+        co_await ExchangeWait{_exchange.get()};
     }
 }
 
@@ -105,15 +91,14 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readSome()
             _exchange->throwIfFailed();
             co_return std::nullopt;
         }
-        co_await NextData{_exchange.get()};
+        co_await ExchangeWait{_exchange.get()};
     }
 }
 
 QCoro::Task<QByteArray> HttpStream::readAll()
 {
     while (!_exchange->isFinished()) {
-        HttpExchange* exchange = _exchange.get();
-        co_await qCoro(exchange, &HttpExchange::finished);
+        co_await ExchangeWait{_exchange.get()};
     }
     _exchange->throwIfFailed();
     QByteArray all = std::exchange(_pending, QByteArray());
@@ -135,8 +120,7 @@ QCoro::Task<QByteArray> HttpStream::readAll(qsizetype limit)
         }
         if (_exchange->isFinished())
             break;
-        HttpExchange* exchange = _exchange.get();
-        co_await qCoro(exchange, &HttpExchange::dataArrived);
+        co_await ExchangeWait{_exchange.get()};
     }
     _exchange->throwIfFailed();
     co_return all;
