@@ -13,6 +13,10 @@ struct SimValue
     Type type = Type::String;
     std::string text;        // String, Logical ("Yes"/"No"), Rate ("2.5"), Date, a Quantity's unit
     std::int64_t number = 0; // Number; Amount in paise; Quantity in thousandths
+    // A Quantity of an item with an alternate unit is also shown in that
+    // unit: perAlternate main units make one alternate unit.
+    std::string alternateUnit;
+    std::int64_t perAlternate = 0;
 
     static SimValue string(std::string text) { return {Type::String, std::move(text), 0}; }
     static SimValue logical(bool yes) { return {Type::Logical, yes ? "Yes" : "No", 0}; }
@@ -22,6 +26,11 @@ struct SimValue
     static SimValue quantity(std::int64_t thousandths, std::string unit)
     {
         return {Type::Quantity, std::move(unit), thousandths};
+    }
+    static SimValue quantity(std::int64_t thousandths, std::string unit, std::string alternateUnit,
+                             std::int64_t perAlternate)
+    {
+        return {Type::Quantity, std::move(unit), thousandths, std::move(alternateUnit), perAlternate};
     }
     static SimValue date(std::string yyyymmdd) { return {Type::Date, std::move(yyyymmdd), 0}; }
 };
