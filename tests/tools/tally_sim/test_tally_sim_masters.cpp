@@ -142,7 +142,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, native);
         QFETCH(QString, display);
-        const SimValue value{SimValue::Type(type), text.toStdString(), number};
+        const SimValue value{SimValue::Type(type), text.toStdString(), number, {}, 0};
         QCOMPARE(q(SimFormat::native(value)), native);
         QCOMPARE(q(SimFormat::display(value)), display);
     }
