@@ -586,10 +586,14 @@ private:
             d.set("IsPerishableOn", SimValue::logical(false));
             d.set("HasMfgDate", SimValue::logical(false));
             d.set("BaseUnits", SimValue::string(unit));
-            d.set("AdditionalUnits", SimValue::string("Not Applicable"));
+            // Boxes are also counted in cartons of 12, TallyPrime's alternate unit.
+            const bool alternate = std::string_view(kind.stem) == "Corrugated Box";
+            const std::string alternateUnit = alternate ? "Box" : "";
+            const std::int64_t perAlternate = alternate ? 12 : 0;
+            d.set("AdditionalUnits", SimValue::string(alternate ? "Box" : "Not Applicable"));
             d.set("InclusiveTax", SimValue::logical(false));
-            d.set("Denominator", SimValue::integer(1));
-            d.set("Conversion", SimValue::integer(0));
+            d.set("Denominator", SimValue::integer(alternate ? 12 : 1));
+            d.set("Conversion", SimValue::integer(alternate ? 1 : 0));
             // Compound units hold whole boxes; simple ones now and then a part.
             const bool compound = unit.find(" of ") != std::string::npos;
             const std::int64_t quantity =
@@ -598,10 +602,10 @@ private:
             const std::int64_t ratePaise = _draw.between(20, 5000) * 100;
             const std::int64_t value = -(quantity * ratePaise / 1000);
             const std::string unitShown = compound ? std::string("Box") : unit;
-            d.set("OpeningBalance", SimValue::quantity(quantity, unitShown));
+            d.set("OpeningBalance", SimValue::quantity(quantity, unitShown, alternateUnit, perAlternate));
             d.set("OpeningValue", SimValue::amount(value));
             d.set("OpeningRate", SimValue::string(SimFormatRate(ratePaise, unitShown)));
-            d.set("ClosingBalance", SimValue::quantity(quantity, unitShown));
+            d.set("ClosingBalance", SimValue::quantity(quantity, unitShown, alternateUnit, perAlternate));
             d.set("ClosingValue", SimValue::amount(value));
             d.set("StandardRate", SimValue::string(""));
             if (std::string_view(kind.group) == "Electrical Goods" && _draw.below(3) == 0) {
@@ -632,7 +636,8 @@ private:
         SimObject s;
         s.set("Name", SimValue::string(name));
         s.set("NumberingMethod", SimValue::string(method));
-        s.set("NumberingSubMethod", SimValue::string(""));
+        // A series without prefix is numbered by TallyPrime's own statistics.
+        s.set("NumberingSubMethod", SimValue::string(prefix.empty() ? "Auto Stat Number" : ""));
         s.set("BeginningNumber", SimValue::integer(1));
         s.set("WidthOfNumber", SimValue::integer(prefix.empty() ? 0 : 4));
         s.set("PrefillZero", SimValue::logical(!prefix.empty()));

@@ -107,9 +107,13 @@ std::string CollectionAnswer::write(const TdlDefinitions::Definition& collection
     for (const auto& method : collection.listed("FETCH"))
         selection.add(method);
 
+    const auto masters = source.collect(collection, tdl);
+    TallyAnswers::ObjectCounts counts;
+    for (const SimMaster* master : masters)
+        ++counts[std::string(masterTag(master->kind))];
     TallyXmlWriter xml;
-    TallyAnswers::openCollection(xml);
-    for (const SimMaster* master : source.collect(collection, tdl)) {
+    TallyAnswers::openCollection(xml, counts);
+    for (const SimMaster* master : masters) {
         const std::string name = master->name();
         TallyXmlWriter::AttributeList attributes{{"NAME", name},
                                                  {"RESERVEDNAME", master->builtIn ? name : ""}};

@@ -99,7 +99,8 @@ std::string SimFormat::displayDate(std::string_view ymd)
 
 std::string SimFormat::reservedMarked(const std::string& text)
 {
-    if (text == "Primary" || text == "Not Applicable" || text == "Applicable" || text == "Any")
+    if (text == "Primary" || text == "Not Applicable" || text == "Applicable" || text == "Any" ||
+        text == "Auto Stat Number")
         return "\x04 " + text;
     return text;
 }
@@ -118,10 +119,17 @@ std::string SimFormat::native(const SimValue& value)
         return " " + value.text;
     case SimValue::Type::Amount:
         return value.number == 0 ? std::string() : plainAmount(value.number);
-    case SimValue::Type::Quantity:
+    case SimValue::Type::Quantity: {
         if (value.number == 0)
             return {};
-        return " " + quantityNumber(value.number, unitPlaces(value.text)) + " " + value.text;
+        std::string shown = " " + quantityNumber(value.number, unitPlaces(value.text)) + " " + value.text;
+        // TallyPrime writes both figures, main unit first: " 24 Nos = 2 Box".
+        if (value.perAlternate > 0)
+            shown += " = " +
+                     quantityNumber(value.number / value.perAlternate, unitPlaces(value.alternateUnit)) +
+                     " " + value.alternateUnit;
+        return shown;
+    }
     }
     return value.text;
 }

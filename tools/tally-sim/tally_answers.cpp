@@ -16,15 +16,17 @@ void writeHeader(TallyXmlWriter& xml, int status)
 
 // TallyPrime puts object counts into DESC ahead of every collection; a
 // reader that looks for COMPANY anywhere finds a count here, not a company.
-void writeCompanyInfo(TallyXmlWriter& xml)
+void writeCompanyInfo(TallyXmlWriter& xml, const TallyAnswers::ObjectCounts& counts)
 {
     static constexpr std::array<std::string_view, 12> counted{
         "COMPANY",    "GROUP",     "LEDGER",      "COSTCATEGORY", "COSTCENTRE", "GODOWN",
         "STOCKGROUP", "STOCKITEM", "VOUCHERTYPE", "CURRENCY",     "UNIT",       "VOUCHER"};
     xml.open("DESC");
     xml.open("CMPINFO");
-    for (auto tag : counted)
-        xml.element(tag, "0");
+    for (auto tag : counted) {
+        const auto count = counts.find(tag);
+        xml.element(tag, std::to_string(count == counts.end() ? 0 : count->second));
+    }
     xml.close();
     xml.close();
 }
@@ -32,7 +34,10 @@ void writeCompanyInfo(TallyXmlWriter& xml)
 std::string collectionAnswer(const std::vector<const SimCompany*>& companies, bool onDisk)
 {
     TallyXmlWriter xml;
-    TallyAnswers::openCollection(xml);
+    TallyAnswers::ObjectCounts counts;
+    if (!onDisk)
+        counts["COMPANY"] = companies.size();
+    TallyAnswers::openCollection(xml, counts);
     // Element-form companies come first, so the answer's order is also the
     // order of a reader that collects elements before attributes.
     const std::size_t elementForms = (companies.size() + 1) / 2;
@@ -63,12 +68,12 @@ std::string collectionAnswer(const std::vector<const SimCompany*>& companies, bo
 
 } // namespace
 
-void TallyAnswers::openCollection(TallyXmlWriter& xml)
+void TallyAnswers::openCollection(TallyXmlWriter& xml, const ObjectCounts& counts)
 {
     xml.open("ENVELOPE");
     writeHeader(xml, 1);
     xml.open("BODY");
-    writeCompanyInfo(xml);
+    writeCompanyInfo(xml, counts);
     xml.open("DATA");
     xml.open("COLLECTION", {{"ISMSTDEPTYPE", "Yes"}, {"MSTDEPTYPE", "2"}});
 }

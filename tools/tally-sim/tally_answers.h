@@ -5,6 +5,7 @@
 
 class TallyXmlWriter;
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,11 @@ public:
     // Its LINEERROR text, which an import meets too.
     static std::string companyNotLoadedError(std::string_view name);
 
+    // How many objects of each kind (COMPANY, LEDGER, ...) an answer holds.
+    using ObjectCounts = std::map<std::string, std::size_t, std::less<>>;
+
     // The envelope of every collection export, up to and from the objects:
-    // ENVELOPE, HEADER, BODY/DESC/CMPINFO, DATA/COLLECTION.
-    static void openCollection(TallyXmlWriter& xml);
+    // ENVELOPE, HEADER, BODY/DESC/CMPINFO with the counts, DATA/COLLECTION.
+    static void openCollection(TallyXmlWriter& xml, const ObjectCounts& counts = {});
     static void closeCollection(TallyXmlWriter& xml);
 };

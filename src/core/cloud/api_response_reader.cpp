@@ -5,6 +5,7 @@
 
 #include "core/base/api_exception.h"
 #include "core/base/bridge_error.h"
+#include "core/base/utf8_text.h"
 #include "core/values/json_depth.h"
 
 namespace {
@@ -55,11 +56,11 @@ std::optional<QString> ApiResponseReader::text(const Json& object, const char* k
 ApiResponseReader::Json ApiResponseReader::read(int status, const QByteArray& body)
 {
     const QString text = decodeUtf8(body);
-    // Nested deeper than any answer of the service: refused unread, as the
-    // copies and texts made from a decoded answer recurse once per level.
-    const bool readable = JsonDepth::within(std::string_view(body.constData(), std::size_t(body.size())));
-    Json answer = readable ? Json::parse(body.constData(), body.constData() + body.size(), nullptr, false)
-                           : Json(Json::value_t::discarded);
+    // Copying or quoting a value recurses once per level of nesting, so an
+    // answer nested beyond any real one is refused before it is parsed.
+    Json answer = JsonDepth::within(Utf8Text::view(body))
+                      ? Json::parse(body.constData(), body.constData() + body.size(), nullptr, false)
+                      : Json(Json::value_t::discarded);
     if (answer.is_discarded() || !answer.is_object())
         throw ApiException(
             QStringLiteral("Invalid JSON response (status %1): %2").arg(status).arg(snippet(text)), status);

@@ -100,11 +100,18 @@ private slots:
             << 500 << QByteArray(R"({"success":false})") << false << "API error" << 500 << none;
         QTest::newRow("superseded code on a 403 is only an error")
             << 403 << QByteArray(R"({"code":"SESSION_SUPERSEDED"})") << false << "API error" << 403 << none;
-        // Reading the message of so deep an answer once exhausted the stack.
-        const QByteArray deep = R"({"message":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}";
-        QTest::newRow("nested a million deep")
-            << 400 << deep << false
-            << "Invalid JSON response (status 400): " + QString::fromLatin1(deep.left(300)) << 400 << none;
+        // Reading or quoting such an answer recursed once per level.
+        const QByteArray deep = QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']');
+        const QByteArray deepMessage = R"({"message":)" + deep + "}";
+        QTest::newRow("message nested a million deep")
+            << 500 << deepMessage << false
+            << "Invalid JSON response (status 500): " + QString::fromLatin1(deepMessage.left(300)) << 500
+            << none;
+        const QByteArray deepData = R"({"success":true,"data":{"failed":[{"guid":)" + deep + "}]}}";
+        QTest::newRow("data nested a million deep")
+            << 200 << deepData << false
+            << "Invalid JSON response (status 200): " + QString::fromLatin1(deepData.left(300)) << 200
+            << none;
         const QByteArray deepest = R"({"data":)" + QByteArray(65, '[') + QByteArray(65, ']') + "}";
         QTest::newRow("one level deeper than any answer")
             << 200 << deepest << false

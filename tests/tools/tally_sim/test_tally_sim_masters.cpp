@@ -142,7 +142,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, native);
         QFETCH(QString, display);
-        const SimValue value{SimValue::Type(type), text.toStdString(), number};
+        const SimValue value{SimValue::Type(type), text.toStdString(), number, {}, 0};
         QCOMPARE(q(SimFormat::native(value)), native);
         QCOMPARE(q(SimFormat::display(value)), display);
     }
@@ -364,6 +364,51 @@ private slots:
         QCOMPARE(q(gst.attribute("TAXREGISTRATION").value()), q(gst.child("GSTREGNUMBER").text().get()));
         QCOMPARE(q(gst.child("GSTREGISTRATIONDETAILS.LIST").child("FROMDATE").text().get()),
                  QString("20170701"));
+    }
+
+    // Shapes of TallyPrime's object XML that the readers must get past: the
+    // object counts ahead of the collection, an alternate unit's second
+    // figure, and a reserved value with its sentinel.
+    void writesTallyPrimeShapes()
+    {
+        SimData data = books();
+        const std::string company = firstOpen(data);
+        const SimBooks& masters = data.books(*data.currentCompany());
+        const auto count = [](const Answer& answer, const char* tag) {
+            return q(answer.document.select_node((std::string("//DESC/CMPINFO/") + tag).c_str())
+                         .node()
+                         .text()
+                         .get());
+        };
+
+        const Answer companies = ask(data, request("company_info", company));
+        QCOMPARE(count(companies, "COMPANY"), QString::number(data.openCompanies().size()));
+        QCOMPARE(count(companies, "LEDGER"), QString("0"));
+        const Answer items = ask(data, request("items", company));
+        QCOMPARE(count(items, "STOCKITEM"), QString::number(masters.masters(MasterKind::StockItem).size()));
+        QCOMPARE(count(items, "COMPANY"), QString("0"));
+
+        int alternates = 0;
+        for (const auto& item : items.all("STOCKITEM")) {
+            if (q(item.child("ADDITIONALUNITS").text().get()) != "Box")
+                continue;
+            const QString opening = q(item.child("OPENINGBALANCE").text().get());
+            if (opening.isEmpty())
+                continue;
+            ++alternates;
+            QVERIFY2(
+                QRegularExpression("^ \\d+(\\.\\d+)? Nos = \\d+(\\.\\d+)? Box$").match(opening).hasMatch(),
+                qPrintable(opening));
+        }
+        QVERIFY(alternates > 0);
+
+        const Answer series = ask(data, request("vchseries", company));
+        QCOMPARE(q(series.named("VOUCHERTYPE", "NAME", "Journal")
+                       .child("VOUCHERNUMBERSERIES.LIST")
+                       .child("NUMBERINGSUBMETHOD")
+                       .text()
+                       .get()),
+                 QString("\x04 Auto Stat Number"));
     }
 
     // An incremental request gets exactly what changed since its floor.
