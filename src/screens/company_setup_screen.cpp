@@ -1,5 +1,6 @@
 #include "screens/company_setup_screen.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include "core/base/bridge_error.h"
 #include "core/base/failure_text.h"
 #include "core/cloud/api_response_reader.h"
+#include "platform/autostart.h"
 #include "screens/company_line.h"
 #include "screens/screen_routes.h"
 #include "services/async/detach.h"
@@ -349,6 +351,11 @@ QCoro::Task<void> CompanySetupScreen::_connect()
         if (!bridgeId || bridgeId->isEmpty())
             throw BridgeError(QStringLiteral("User not logged in"));
         Preferences::instance().set(QStringLiteral("bridge_id"), *bridgeId);
+        // A sync agent that does not come back after a restart loses the
+        // books silently: starting at sign-in is the default, switchable on
+        // the troubleshoot page.
+        if (!Autostart::set(true, QCoreApplication::applicationFilePath()))
+            diagPrint(QStringLiteral("Could not turn on starting with this PC"));
         if (self)
             ScreenRoutes::toHome(self, *bridgeId, name, true);
     } catch (...) {

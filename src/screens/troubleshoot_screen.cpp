@@ -1,6 +1,7 @@
 #include "screens/troubleshoot_screen.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,9 +9,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/autostart.h"
 #include "screens/fix_row.h"
 #include "services/async/detach.h"
 #include "services/runtime/activity_log.h"
@@ -99,6 +102,21 @@ TroubleshootScreen::TroubleshootScreen(const QString& pcName, const QStringList&
                    QStringLiteral("When numbers on the phone don't match TallyPrime. Takes a few "
                                   "minutes; the phone keeps working."),
                    copyControl, false));
+    auto* autostart = new QCheckBox(QStringLiteral("On"));
+    autostart->setObjectName(QStringLiteral("autostartBox"));
+    autostart->setChecked(Autostart::isOn());
+    connect(autostart, &QCheckBox::toggled, this, [this, autostart](bool on) {
+        if (!Autostart::set(on, QCoreApplication::applicationFilePath())) {
+            const QSignalBlocker quiet(autostart);
+            autostart->setChecked(Autostart::isOn());
+            _toast(QStringLiteral("Could not change how the Bridge starts."));
+        }
+    });
+    fixes->body()->addWidget(
+        new FixRow(QStringLiteral("Start the Bridge with this PC"),
+                   QStringLiteral("It opens by itself when you sign in to Windows, so your books "
+                                  "keep reaching the phone after a restart."),
+                   autostart, false));
     column->addWidget(fixes);
 
     auto* logCard = new ZkCard(20);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/autostart.h"
 #include "screens/company_line.h"
 #include "screens/company_setup_screen.h"
 #include "screens/home_screen.h"
@@ -234,6 +235,8 @@ private slots:
         QVERIFY(home->firstRun());
         QCOMPARE(Preferences::instance().get(QStringLiteral("bridge_id")), std::optional<QString>("br-9"));
         QVERIFY(SyncSelection::instance().isOn(open.last()));
+        // Starting with the PC is on from now on.
+        QVERIFY(Autostart::isOn());
         QVERIFY(!SyncSelection::instance().isOn(open.first()));
     }
 

@@ -27,6 +27,7 @@ public:
         _env.set("ZENTRIK_WEB_BASE_URL", "https://zentrik.example");
         _env.set("HOME", _env.path().toUtf8());
         _env.set("USERPROFILE", _env.path().toUtf8());
+        _env.set("XDG_CONFIG_HOME", (_env.path() + QStringLiteral("/config")).toUtf8());
         resetProcessState();
         Dialogs::use(&dialogs);
         host.makeRoot();
