@@ -15,6 +15,30 @@
 #include "ui/zk_button.h"
 
 namespace {
+// Every activity line added while it lives (the log itself keeps only the
+// newest 200, which a slow full sync scrolls past).
+struct LogRecorder
+{
+    LogRecorder()
+    {
+        connection = QObject::connect(&ActivityLog::instance(), &ActivityLog::linesChanged,
+                                      [this](const QStringList& lines) {
+                                          if (!lines.isEmpty())
+                                              seen << lines.first();
+                                      });
+    }
+    ~LogRecorder() { QObject::disconnect(connection); }
+    int holding(const QString& text) const
+    {
+        int count = 0;
+        for (const QString& line : seen)
+            count += line.contains(text) ? 1 : 0;
+        return count;
+    }
+    QStringList seen;
+    QMetaObject::Connection connection;
+};
+
 int linesHolding(const QString& text)
 {
     int count = 0;
@@ -68,13 +92,14 @@ private slots:
         ScreenFixture fixture(QStringLiteral("http://127.0.0.1:1"), tally.baseUrl());
         CloudFixture cloud;
         QVERIFY2(cloud.start(), qPrintable(cloud.output()));
-        const int before = linesHolding(QStringLiteral("Smart sync for "));
+        LogRecorder log;
         BridgeHomeScreen* home = openHome(fixture, true);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            linesHolding(QStringLiteral("Smart sync for ")) - before == 2 && !home->syncingAll(), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.holding(QStringLiteral("Smart sync for ")) == 2 && !home->syncingAll(),
+                                 90000);
         // Later reports of the companies do not start it again.
         QTest::qWait(2500);
-        QCOMPARE(linesHolding(QStringLiteral("Smart sync for ")) - before, 2);
+        QCOMPARE(log.holding(QStringLiteral("First run: starting the first sync of every open company.")), 1);
+        QCOMPARE(log.holding(QStringLiteral("Smart sync for ")), 2);
         QCOMPARE(home->activeCompanies().size(), 2);
         for (const QString& name : home->activeCompanies())
             QVERIFY2(home->manager()->syncStatus().value(name).hasEverSynced, qPrintable(name));
