@@ -15,7 +15,7 @@ QString entryPath()
 }
 
 // A desktop entry's Exec value: the path quoted, with the characters the
-// specification reserves inside quotes escaped.
+// desktop-entry format reserves inside quotes escaped.
 QString quotedExec(QString path)
 {
     path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
