@@ -2,66 +2,16 @@
 
 #include <string>
 
+#include "core/base/answer_charset.h"
 #include "core/base/bridge_error.h"
 #include "core/base/utf8_text.h"
 
 namespace {
 
-enum class Declared { Guess, Utf8, Utf16LittleEndian, Utf16BigEndian, Latin1 };
+using Declared = AnswerCharset::Encoding;
+constexpr qsizetype shownCharacters = AnswerCharset::shownCharacters;
 
-constexpr qsizetype shownCharacters = 60;
 constexpr qsizetype headBytes = shownCharacters * 4;
-
-bool startsWith(const QByteArray& body, std::initializer_list<unsigned char> bytes)
-{
-    if (body.size() < qsizetype(bytes.size()))
-        return false;
-    qsizetype i = 0;
-    for (const unsigned char byte : bytes) {
-        if (static_cast<unsigned char>(body[i++]) != byte)
-            return false;
-    }
-    return true;
-}
-
-Declared declared(const QByteArray& contentType)
-{
-    const QByteArray lower = contentType.toLower();
-    const qsizetype at = lower.indexOf("charset=");
-    if (at < 0)
-        return Declared::Guess;
-    QByteArray charset = lower.mid(at + 8);
-    const qsizetype end = charset.indexOf(';');
-    if (end >= 0)
-        charset.truncate(end);
-    charset = charset.trimmed();
-    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
-        charset = charset.mid(1, charset.size() - 2);
-    if (charset == "utf-16be" || charset == "unicodefffe")
-        return Declared::Utf16BigEndian;
-    // Windows means little-endian when it says UTF-16 or Unicode.
-    if (charset.startsWith("utf-16") || charset == "utf16" || charset == "unicode")
-        return Declared::Utf16LittleEndian;
-    if (charset == "utf-8" || charset == "utf8")
-        return Declared::Utf8;
-    if (charset == "iso-8859-1" || charset == "latin1" || charset == "latin-1" || charset == "windows-1252")
-        return Declared::Latin1;
-    return Declared::Guess;
-}
-
-// The first characters of what was received, control characters left out,
-// for the log line that says why the answer was refused.
-QString firstCharacters(const QByteArray& text)
-{
-    QString shown;
-    for (const QChar c : QString::fromUtf8(text.left(headBytes))) {
-        if (shown.size() >= shownCharacters)
-            break;
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
-            shown.append(c);
-    }
-    return shown;
-}
 
 // How many bytes at the end of text start a UTF-8 sequence that the next
 // piece completes.
@@ -78,19 +28,6 @@ qsizetype incompleteTail(QByteArrayView text)
     return 0;
 }
 
-void appendLatin1(QByteArrayView bytes, QByteArray& out)
-{
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.append(c);
-        } else {
-            out.append(char(0xC0 | (byte >> 6)));
-            out.append(char(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
 } // namespace
 
 AnswerDecoder::AnswerDecoder(QByteArrayView contentType, bool latin1)
@@ -104,24 +41,24 @@ void AnswerDecoder::_decide(bool atEnd)
     if (_held.size() < 3 && !atEnd)
         return;
     qsizetype skip = 0;
-    if (startsWith(_held, {0xEF, 0xBB, 0xBF})) {
+    if (AnswerCharset::startsWith(_held, {0xEF, 0xBB, 0xBF})) {
         _mode = Mode::Utf8OrLatin1;
         skip = 3;
-    } else if (startsWith(_held, {0xFF, 0xFE})) {
+    } else if (AnswerCharset::startsWith(_held, {0xFF, 0xFE})) {
         _mode = Mode::Utf16LittleEndian;
         skip = 2;
-    } else if (startsWith(_held, {0xFE, 0xFF})) {
+    } else if (AnswerCharset::startsWith(_held, {0xFE, 0xFF})) {
         _mode = Mode::Utf16BigEndian;
         skip = 2;
     } else {
-        Declared encoding = declared(_contentType);
+        Declared encoding = AnswerCharset::declared(_contentType);
         // UTF-16 without a mark still shows itself in its first character,
         // which in an answer is "<".
         if (encoding == Declared::Guess || encoding == Declared::Utf16LittleEndian ||
             encoding == Declared::Utf16BigEndian) {
-            if (startsWith(_held, {'<', 0x00}))
+            if (AnswerCharset::startsWith(_held, {'<', 0x00}))
                 encoding = Declared::Utf16LittleEndian;
-            else if (startsWith(_held, {0x00, '<'}))
+            else if (AnswerCharset::startsWith(_held, {0x00, '<'}))
                 encoding = encoding == Declared::Guess ? Declared::Utf16BigEndian : encoding;
         }
         switch (encoding) {
@@ -193,7 +130,7 @@ bool AnswerDecoder::_convert(QByteArrayView piece, QByteArray& out, bool atEnd)
         break;
     }
     case Mode::Latin1:
-        appendLatin1(piece, out);
+        Utf8Text::appendLatin1(std::string_view(piece.data(), std::size_t(piece.size())), out);
         break;
     case Mode::Utf16LittleEndian:
     case Mode::Utf16BigEndian: {
@@ -238,7 +175,7 @@ bool AnswerDecoder::_convert(QByteArrayView piece, QByteArray& out, bool atEnd)
         if (atEnd && !_held.isEmpty()) {
             _head.append(out.mid(from, headBytes - _head.size()));
             throw BridgeError(QStringLiteral("answer is not text (UTF-16 of an odd length): ") +
-                              firstCharacters(_head));
+                              AnswerCharset::firstCharacters(_head));
         }
         break;
     }
@@ -253,6 +190,6 @@ void AnswerDecoder::_checkText(const QByteArray& out, qsizetype from)
         _head.append(out.mid(from, headBytes - _head.size()));
     if (out.indexOf('\0', from) >= 0) {
         throw BridgeError(QStringLiteral("answer is not text (NUL characters after reading it as %1): %2")
-                              .arg(_encodingName, firstCharacters(_head)));
+                              .arg(_encodingName, AnswerCharset::firstCharacters(_head)));
     }
 }

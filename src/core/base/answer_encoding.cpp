@@ -2,75 +2,24 @@
 
 #include <string>
 
+#include "core/base/answer_charset.h"
 #include "core/base/bridge_error.h"
 #include "core/base/utf8_text.h"
 
 namespace {
 
-enum class Encoding { Guess, Utf8, Utf16LittleEndian, Utf16BigEndian, Latin1 };
-
-constexpr qsizetype shownCharacters = 60;
-
-bool startsWith(const QByteArray& body, std::initializer_list<unsigned char> bytes)
-{
-    if (body.size() < qsizetype(bytes.size()))
-        return false;
-    qsizetype i = 0;
-    for (const unsigned char byte : bytes) {
-        if (static_cast<unsigned char>(body[i++]) != byte)
-            return false;
-    }
-    return true;
-}
-
-Encoding declared(QByteArrayView contentType)
-{
-    const QByteArray lower = contentType.toByteArray().toLower();
-    const qsizetype at = lower.indexOf("charset=");
-    if (at < 0)
-        return Encoding::Guess;
-    QByteArray charset = lower.mid(at + 8);
-    const qsizetype end = charset.indexOf(';');
-    if (end >= 0)
-        charset.truncate(end);
-    charset = charset.trimmed();
-    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
-        charset = charset.mid(1, charset.size() - 2);
-    if (charset == "utf-16be" || charset == "unicodefffe")
-        return Encoding::Utf16BigEndian;
-    // Windows means little-endian when it says UTF-16 or Unicode.
-    if (charset.startsWith("utf-16") || charset == "utf16" || charset == "unicode")
-        return Encoding::Utf16LittleEndian;
-    if (charset == "utf-8" || charset == "utf8")
-        return Encoding::Utf8;
-    if (charset == "iso-8859-1" || charset == "latin1" || charset == "latin-1" || charset == "windows-1252")
-        return Encoding::Latin1;
-    return Encoding::Guess;
-}
-
-// The first characters of what was received, control characters left out,
-// for the log line that says why the answer was refused.
-QString firstCharacters(const QByteArray& text)
-{
-    QString shown;
-    for (const QChar c : QString::fromUtf8(text.left(shownCharacters * 4))) {
-        if (shown.size() >= shownCharacters)
-            break;
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
-            shown.append(c);
-    }
-    return shown;
-}
+using Encoding = AnswerCharset::Encoding;
+constexpr qsizetype shownCharacters = AnswerCharset::shownCharacters;
 
 QByteArray fromUtf16(const QByteArray& body, qsizetype offset, bool bigEndian)
 {
     const qsizetype length = body.size() - offset;
     if (length % 2 != 0) {
-        throw BridgeError(
-            QStringLiteral("answer is not text (UTF-16 of an odd length): ") +
-            firstCharacters(QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData() + offset),
-                                               std::min(length / 2, shownCharacters))
-                                .toUtf8()));
+        throw BridgeError(QStringLiteral("answer is not text (UTF-16 of an odd length): ") +
+                          AnswerCharset::firstCharacters(
+                              QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData() + offset),
+                                                 std::min(length / 2, shownCharacters))
+                                  .toUtf8()));
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.constData() + offset);
     const auto unit = [bytes, bigEndian](qsizetype i) -> char32_t {
@@ -113,23 +62,23 @@ QByteArray AnswerEncoding::toUtf8(QByteArray body, QByteArrayView contentType)
 {
     QByteArray text;
     QString encodingName = QStringLiteral("UTF-8");
-    if (startsWith(body, {0xEF, 0xBB, 0xBF})) {
+    if (AnswerCharset::startsWith(body, {0xEF, 0xBB, 0xBF})) {
         text = utf8OrLatin1(std::move(body), 3);
-    } else if (startsWith(body, {0xFF, 0xFE})) {
+    } else if (AnswerCharset::startsWith(body, {0xFF, 0xFE})) {
         text = fromUtf16(body, 2, false);
         encodingName = QStringLiteral("UTF-16LE");
-    } else if (startsWith(body, {0xFE, 0xFF})) {
+    } else if (AnswerCharset::startsWith(body, {0xFE, 0xFF})) {
         text = fromUtf16(body, 2, true);
         encodingName = QStringLiteral("UTF-16BE");
     } else {
-        Encoding encoding = declared(contentType);
+        Encoding encoding = AnswerCharset::declared(contentType);
         // UTF-16 without a mark still shows itself in its first character,
         // which in an answer is "<".
         if (encoding == Encoding::Guess || encoding == Encoding::Utf16LittleEndian ||
             encoding == Encoding::Utf16BigEndian) {
-            if (startsWith(body, {'<', 0x00}))
+            if (AnswerCharset::startsWith(body, {'<', 0x00}))
                 encoding = Encoding::Utf16LittleEndian;
-            else if (startsWith(body, {0x00, '<'}))
+            else if (AnswerCharset::startsWith(body, {0x00, '<'}))
                 encoding = encoding == Encoding::Guess ? Encoding::Utf16BigEndian : encoding;
         }
         switch (encoding) {
@@ -153,7 +102,7 @@ QByteArray AnswerEncoding::toUtf8(QByteArray body, QByteArrayView contentType)
     }
     if (text.contains('\0')) {
         throw BridgeError(QStringLiteral("answer is not text (NUL characters after reading it as %1): %2")
-                              .arg(encodingName, firstCharacters(text)));
+                              .arg(encodingName, AnswerCharset::firstCharacters(text)));
     }
     return text;
 }

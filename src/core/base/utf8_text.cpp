@@ -61,6 +61,12 @@ QByteArray Utf8Text::fromLatin1(std::string_view bytes)
 {
     QByteArray out;
     out.reserve(qsizetype(bytes.size()) + qsizetype(bytes.size() / 8));
+    appendLatin1(bytes, out);
+    return out;
+}
+
+void Utf8Text::appendLatin1(std::string_view bytes, QByteArray& out)
+{
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
@@ -70,7 +76,6 @@ QByteArray Utf8Text::fromLatin1(std::string_view bytes)
             out.append(char(0x80 | (byte & 0x3F)));
         }
     }
-    return out;
 }
 
 qsizetype Utf8Text::utf16Length(std::string_view bytes)

@@ -24,6 +24,8 @@ public:
 
     // Each byte read as one Latin-1 character, written as UTF-8.
     static QByteArray fromLatin1(std::string_view bytes);
+    // The same, appended to out (for an answer decoded piece by piece).
+    static void appendLatin1(std::string_view bytes, QByteArray& out);
 
     // The length of the text in UTF-16 code units, as QString::size() would
     // give it for valid UTF-8.
