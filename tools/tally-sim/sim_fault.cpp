@@ -7,13 +7,15 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SimFault::Kind>, 6> kindNames{{
+constexpr std::array<std::pair<std::string_view, SimFault::Kind>, 8> kindNames{{
     {"refuse", SimFault::Kind::Refuse},
     {"delay", SimFault::Kind::Delay},
     {"reset", SimFault::Kind::Reset},
     {"http500", SimFault::Kind::Http500},
     {"latin1", SimFault::Kind::Latin1},
     {"utf16", SimFault::Kind::Utf16},
+    {"truncate", SimFault::Kind::Truncate},
+    {"slow", SimFault::Kind::Slow},
 }};
 
 } // namespace

@@ -165,21 +165,39 @@ void SimServer::_send(const httplib::Request& request, httplib::Response& respon
     case SimFault::Kind::Utf16:
         response.set_content(utf8ToUtf16WithMark(body), "text/xml; charset=utf-16");
         return;
-    case SimFault::Kind::Reset: {
+    case SimFault::Kind::Reset:
+    case SimFault::Kind::Truncate: {
         const auto text = std::make_shared<std::string>(std::move(body));
         const std::size_t whole = text->size();
         const std::size_t part =
             fault->bytes < 0 ? whole / 2 : std::min(std::size_t(fault->bytes), whole > 0 ? whole - 1 : 0);
         const int socket = ConnectionSocket::find(_port, request.remote_port);
+        const bool reset = fault->kind == SimFault::Kind::Reset;
         response.set_content_provider(
             whole, xmlContentType,
-            [text, part, socket](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            [text, part, socket, reset](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset < part)
                     return sink.write(text->data() + offset, part - offset);
                 // Let the part reach the client: a reset drops what is still queued.
                 sleepFor(100);
-                ConnectionSocket::reset(socket);
+                if (reset)
+                    ConnectionSocket::reset(socket);
+                else
+                    ConnectionSocket::shutDown(socket);
                 return false;
+            });
+        return;
+    }
+    case SimFault::Kind::Slow: {
+        const auto text = std::make_shared<std::string>(std::move(body));
+        const std::size_t piece = fault->bytes > 0 ? std::size_t(fault->bytes) : 512;
+        const int pause = fault->milliseconds;
+        response.set_content_provider(
+            text->size(), xmlContentType,
+            [text, piece, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0)
+                    sleepFor(pause);
+                return sink.write(text->data() + offset, std::min(piece, text->size() - offset));
             });
         return;
     }

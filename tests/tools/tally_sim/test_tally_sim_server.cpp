@@ -181,6 +181,10 @@ private slots:
             << QJsonObject{{"kind", "refuse"}} << listOfCompanies << 0 << 0 << 0;
         QTest::newRow("reset after the head and 40 bytes")
             << QJsonObject{{"kind", "reset"}, {"bytes", 40}} << companiesOnDisk() << 200 << 40 << 0;
+        QTest::newRow("closed cleanly after the head and 40 bytes")
+            << QJsonObject{{"kind", "truncate"}, {"bytes", 40}} << companiesOnDisk() << 200 << 40 << 0;
+        QTest::newRow("body sent slowly") << QJsonObject{{"kind", "slow"}, {"bytes", 100}, {"ms", 150}}
+                                          << companiesOnDisk() << 200 << -1 << 150;
         QTest::newRow("head delayed")
             << QJsonObject{{"kind", "delay"}, {"ms", 800}} << listOfCompanies << 200 << -1 << 800;
         QTest::newRow("single-byte answer")
