@@ -342,14 +342,13 @@ int CloudStore::replaceCollection(std::int64_t companyId, const std::string& col
     return stored;
 }
 
-int CloudStore::updateLedgerBalance(std::int64_t companyId, const std::string& ledgerName, double closing,
-                                    double opening)
+int CloudStore::updateLedgerBalance(std::int64_t companyId, const std::string& ledgerName, double closing)
 {
     const auto connection = _lease();
     SqliteDatabase& db = *connection;
-    db.prepare("UPDATE records SET body = json_set(body, '$.closing_balance', ?, '$.opening_balance', ?) "
+    db.prepare("UPDATE records SET body = json_set(body, '$.closing_balance', ?) "
                "WHERE company_id = ? AND collection = 'ledgers' AND json_extract(body, '$.name') = ?")
-        .bindAll(closing, opening, companyId, ledgerName)
+        .bindAll(closing, companyId, ledgerName)
         .run();
     return db.changes();
 }

@@ -113,9 +113,9 @@ public:
     // Replaces the whole collection of a company.
     int replaceCollection(std::int64_t companyId, const std::string& collection,
                           const std::vector<std::pair<std::string, std::string>>& keyedBodies);
-    // Sets closing and opening balance on the company's ledger of that name.
-    int updateLedgerBalance(std::int64_t companyId, const std::string& ledgerName, double closing,
-                            double opening);
+    // Sets the closing balance on the company's ledger of that name. The
+    // refresh's opening balance is a placeholder (always 0) and never stored.
+    int updateLedgerBalance(std::int64_t companyId, const std::string& ledgerName, double closing);
     std::vector<CompanyListing> companies(const std::string& accountId);
 
     std::optional<Checkpoint> checkpoint(const std::string& accountId, const std::string& companyName,

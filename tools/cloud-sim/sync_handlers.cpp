@@ -149,8 +149,7 @@ void SyncHandlers::_balances(const httplib::Request& req, httplib::Response& res
         const auto closing = JsonFields::number(balance, "closing_balance");
         if (name.empty() || !closing)
             continue;
-        updated += _store.updateLedgerBalance(companyId, name, *closing,
-                                              JsonFields::number(balance, "opening_balance").value_or(0.0));
+        updated += _store.updateLedgerBalance(companyId, name, *closing);
     }
     ApiReply::ok(res, {{"updated", updated}});
 }

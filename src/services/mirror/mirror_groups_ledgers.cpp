@@ -146,8 +146,10 @@ QCoro::Task<void> MirrorService::_refreshLedgerBalances(QString companyName)
     std::exception_ptr failure;
     try {
         _emit(QStringLiteral("Refreshing ledger closing balances via NATIVEMETHOD..."));
+        // Up to today, as the ledger upload asks: a balance taken to the
+        // year's end would count entries dated later and differ from it.
         const QString answer = co_await _tally.sendRequest(GroupLedgerRequests::ledgerAllNativeBalances(
-            companyName, FinancialYear::_currentFyFrom(), FinancialYear::_currentFyTo()));
+            companyName, FinancialYear::_currentFyFrom(), FinancialYear::_todayYmd()));
         const std::vector<nlohmann::ordered_json> balances = LedgerBalanceReader::read(answer);
         if (balances.empty()) {
             _emit(QStringLiteral("Balance refresh: no ledgers found"));

@@ -282,6 +282,18 @@ private slots:
         }
     }
 
+    // With the books unchanged, an incremental round must leave every
+    // ledger as the full sync stored it: the balance refresh may neither
+    // wipe the opening balance nor count entries dated after today.
+    void anIncrementalRoundKeepsTheLedgersOfAFullSync()
+    {
+        auto mirror = _sim->mirror();
+        QVERIFY(awaitTask(mirror->mirrorMastersIncremental(_sim->company()), 120000).ok());
+        const QString diff = compareTables("ledgers", _firstSync["tables"]["ledgers"],
+                                           _sim->held()["tables"]["ledgers"], "tally_guid");
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     void twoAlteredVouchersTravelAlone()
     {
         const auto& [from, to] = _years.last();
