@@ -1,5 +1,6 @@
 #include "sync_command.h"
 
+#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -70,16 +71,20 @@ QCoro::Task<int> SyncCommand::run(QStringList arguments)
             sinceTick.start();
             probe.start();
         }
-        const qint64 ledgers = co_await ApiService::getCheckpoint(company, QStringLiteral("ledgers"));
+        const QString ledgersCollection = QStringLiteral("ledgers");
+        const qint64 ledgers = co_await ApiService::getCheckpoint(company, ledgersCollection);
         if (forceFull || ledgers == 0) {
             out() << "Full sync of " << company << '\n';
-            co_await mirror.syncEverything(ApiService::bridgeId.value_or(QString()), company,
-                                           [lastLine](const QString& text, double fraction) {
-                                               *lastLine = text.left(100);
-                                               out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3)
-                                                     << text << '\n';
-                                               out().flush();
-                                           });
+            // Named, not written into the co_await: g++ 12 destroys such
+            // temporaries a second time when the awaited task throws.
+            const QString bridge = ApiService::bridgeId.value_or(QString());
+            std::function<void(const QString&, double)> progress = [lastLine](const QString& text,
+                                                                              double fraction) {
+                *lastLine = text.left(100);
+                out() << QStringLiteral("[%1%] ").arg(int(fraction * 100), 3) << text << '\n';
+                out().flush();
+            };
+            co_await mirror.syncEverything(bridge, company, std::move(progress));
         } else {
             out() << "Incremental sync of " << company << " (ledgers checkpoint " << ledgers << ")\n";
             co_await mirror.mirrorMastersIncremental(company);
