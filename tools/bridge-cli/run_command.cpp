@@ -40,7 +40,7 @@ QCoro::Task<int> RunCommand::run(QStringList arguments)
     const std::optional<double> seconds = positiveNumber(option(arguments, QStringLiteral("--for")));
     const std::optional<double> syncEvery = positiveNumber(option(arguments, QStringLiteral("--sync-every")));
     const std::optional<double> scale = positiveNumber(option(arguments, QStringLiteral("--time-scale")));
-    for (const QString flag :
+    for (const QString& flag :
          {QStringLiteral("--for"), QStringLiteral("--sync-every"), QStringLiteral("--time-scale")}) {
         if (arguments.contains(flag) && !positiveNumber(option(arguments, flag))) {
             err() << flag << " takes a positive number\n";
@@ -103,6 +103,8 @@ QCoro::Task<int> RunCommand::run(QStringList arguments)
 
     if (stopSignal != 0)
         activity.add(QStringLiteral("Stopping (signal %1)").arg(int(stopSignal)));
+    const std::chrono::milliseconds finishing(30'000);
+    co_await manager.finishRelayWork(finishing);
     manager.stop();
     // The relay's channels close and go once the event loop turns.
     co_await asyncSleep(std::chrono::milliseconds(200));

@@ -48,6 +48,11 @@ public:
 
     QCoro::Task<void> start(QString bridgeId, QString machineName);
     void stop();
+    // Before stop(): takes no more relay commands and waits, at most `limit`,
+    // for those already taken to finish and their results to reach the
+    // cloud. A command cut off at TallyPrime would leave an entry saved there
+    // that the phone never hears of.
+    QCoro::Task<void> finishRelayWork(std::chrono::milliseconds limit);
     QCoro::Task<void> refreshDiscovery();
     QCoro::Task<void> _sendStatus();
     QCoro::Task<void> syncCompanyToCloud(QString bridgeId, QString companyName);
@@ -69,6 +74,8 @@ private:
     void _startPostImportSync(const RelayCommand& command);
     void _startTriggeredSync(const RelayCommand& command);
     void _reportFailure(qint64 jobId, const QString& text);
+    QCoro::Task<void> _postResult(qint64 jobId, bool success, std::optional<QString> resultError,
+                                  std::optional<QString> resultXml);
     void _setSyncState(const QString& companyName, const SyncStatus& status);
     SyncStatus _statusOf(const QString& companyName) const;
     bool _anySyncing() const;
@@ -96,5 +103,8 @@ private:
     bool _quickCheckBusy = false;
     bool _periodicRunning = false;
     std::shared_ptr<TallyTurn> _tallyLock;
+    // Relay commands being carried out and results being posted; shared with
+    // their tasks, which may outlive the manager.
+    std::shared_ptr<int> _relayWork = std::make_shared<int>(0);
     QHash<QString, QDateTime> _recentImports;
 };

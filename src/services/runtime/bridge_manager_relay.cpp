@@ -1,4 +1,5 @@
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include "core/base/clock.h"
@@ -17,14 +18,59 @@
 // command's XML sent to TallyPrime once, judged by TallyPrime's answer,
 // reported to the cloud and followed by a re-mirror.
 
+namespace {
+
+// Counts one piece of relay work for as long as it lives.
+class RelayWorkCount
+{
+public:
+    explicit RelayWorkCount(std::shared_ptr<int> count) : _count(std::move(count)) { ++*_count; }
+    ~RelayWorkCount() { --*_count; }
+    RelayWorkCount(const RelayWorkCount&) = delete;
+    RelayWorkCount& operator=(const RelayWorkCount&) = delete;
+
+private:
+    std::shared_ptr<int> _count;
+};
+
+} // namespace
+
 void BridgeManager::_reportFailure(qint64 jobId, const QString& text)
 {
+    detach(_postResult(jobId, false, text, std::nullopt), nullptr);
+}
+
+QCoro::Task<void> BridgeManager::_postResult(qint64 jobId, bool success, std::optional<QString> resultError,
+                                             std::optional<QString> resultXml)
+{
+    const RelayWorkCount working(_relayWork);
     if (_relay)
-        detach(_relay->postResult(jobId, false, text), nullptr);
+        co_await _relay->postResult(jobId, success, resultError, resultXml);
+}
+
+QCoro::Task<void> BridgeManager::finishRelayWork(std::chrono::milliseconds limit)
+{
+    QPointer<BridgeManager> self(this);
+    const std::shared_ptr<int> work = _relayWork;
+    if (_relay)
+        _relay->stopListening();
+    if (*work > 0)
+        _log(QStringLiteral("[Relay] Letting %1 relay task(s) finish before stopping…").arg(*work));
+    QElapsedTimer waited;
+    waited.start();
+    while (*work > 0 && waited.elapsed() < limit.count()) {
+        const std::chrono::milliseconds poll(50);
+        co_await asyncSleep(poll);
+    }
+    if (self && *work > 0)
+        _log(QStringLiteral("[Relay] Stopping with %1 relay task(s) unfinished after %2 s")
+                 .arg(*work)
+                 .arg(waited.elapsed() / 1000));
 }
 
 QCoro::Task<void> BridgeManager::_handleRelayCommand(RelayCommand command)
 {
+    const RelayWorkCount working(_relayWork);
     _log(QStringLiteral("[Relay] ⚡ Processing command %1: %2 (type=%3)")
              .arg(command.id)
              .arg(command.label, command.type));
@@ -113,14 +159,12 @@ QCoro::Task<void> BridgeManager::_executeAtTally(RelayCommand command)
         const std::optional<QString> refusal = isImport ? ImportAnswer::tallyRefusal(answer) : std::nullopt;
         if (refusal) {
             _log(QStringLiteral("[Relay] Tally did NOT save command %1: %2").arg(command.id).arg(*refusal));
-            if (_relay)
-                detach(_relay->postResult(command.id, false, refusal, answer), nullptr);
+            detach(_postResult(command.id, false, refusal, answer), nullptr);
         } else {
             _log(QStringLiteral("[Relay] Tally %1 command %2")
                      .arg(isImport ? QStringLiteral("saved") : QStringLiteral("answered"))
                      .arg(command.id));
-            if (_relay)
-                detach(_relay->postResult(command.id, true, std::nullopt, answer), nullptr);
+            detach(_postResult(command.id, true, std::nullopt, answer), nullptr);
             if (isImport && !command.companyName.isEmpty())
                 _startPostImportSync(command);
         }

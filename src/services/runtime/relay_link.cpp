@@ -51,12 +51,19 @@ RelayLink::~RelayLink()
 void RelayLink::start()
 {
     _running = true;
+    _listening = true;
     _useRealtime();
 }
 
 void RelayLink::stop()
 {
     _running = false;
+    stopListening();
+}
+
+void RelayLink::stopListening()
+{
+    _listening = false;
     _retryTimer.stop();
     if (_realtime) {
         _realtime->stop();
@@ -70,7 +77,7 @@ void RelayLink::stop()
 
 void RelayLink::_useRealtime()
 {
-    if (!_running)
+    if (!_running || !_listening)
         return;
     if (_realtime) {
         _realtime->stop();
@@ -102,7 +109,7 @@ void RelayLink::_useRealtime()
 
 void RelayLink::_useEventStream()
 {
-    if (!_running)
+    if (!_running || !_listening)
         return;
     dropLater(_realtime); // it has stopped itself
     _usingRealtime = false;

@@ -30,6 +30,9 @@ public:
 
     void start();
     void stop();
+    // Takes no more commands but keeps posting results, for a stop that lets
+    // the commands already taken finish.
+    void stopListening();
 
     // Reports a command's outcome to the cloud. Never raises. A result that
     // cannot be delivered (no network, a 5xx) is posted again with a growing
@@ -55,5 +58,6 @@ private:
     std::unique_ptr<RelayStreamService> _stream;
     QTimer _retryTimer;
     bool _running = false;
+    bool _listening = false;
     bool _usingRealtime = true;
 };

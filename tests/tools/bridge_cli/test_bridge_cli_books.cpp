@@ -1,8 +1,9 @@
-// bridge-cli's sync command against both emulators: its exit status says
-// whether the books reached the cloud, and a failure deep in a sync ends the
-// process normally.
+// bridge-cli's sync and run commands against both emulators: the exit status
+// says whether the books reached the cloud, a failure deep in a sync ends the
+// process normally, and a stop lets an entry already at TallyPrime finish.
 #include <memory>
 
+#include <QDate>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +12,7 @@
 #include "support/services/json_records.h"
 #include "support/services/temp_environment.h"
 
-class TestBridgeCliSync : public QObject
+class TestBridgeCliBooks : public QObject
 {
     Q_OBJECT
 private:
@@ -121,7 +122,47 @@ private slots:
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.out.right(2000) + run.err));
         QVERIFY2((run.out + run.err).contains(message), qPrintable(run.err));
     }
+
+    // The bridge is asked to stop while TallyPrime is still saving an entry
+    // from the phone: it waits for TallyPrime's answer and reports it, or
+    // the entry would be in the books with the phone never told.
+    void aStopLetsAnEntryAtTallyPrimeFinish()
+    {
+        const QString entry =
+            QStringLiteral(
+                "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>"
+                "<REQUESTDESC><REPORTNAME>Vouchers</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY>%1"
+                "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC><REQUESTDATA><TALLYMESSAGE>"
+                "<VOUCHER REMOTEID=\"stop-test-1\" VCHTYPE=\"Contra\" ACTION=\"Create\"><DATE>%2</DATE>"
+                "<VOUCHERTYPENAME>Contra</VOUCHERTYPENAME><ALLLEDGERENTRIES.LIST><LEDGERNAME>Cash</"
+                "LEDGERNAME>"
+                "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE><AMOUNT>-100.00</AMOUNT></ALLLEDGERENTRIES.LIST>"
+                "<ALLLEDGERENTRIES.LIST><LEDGERNAME>Cash</LEDGERNAME><ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>"
+                "<AMOUNT>100.00</AMOUNT></ALLLEDGERENTRIES.LIST></VOUCHER></TALLYMESSAGE></REQUESTDATA>"
+                "</IMPORTDATA></BODY></ENVELOPE>")
+                .arg(_company.toHtmlEscaped(), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        arm(*_tally, "/__admin/fault", {{"kind", "delay"}, {"ms", 3000}, {"count", 1}, {"match", "Import"}});
+        const JsonRecords::Json queued =
+            JsonRecords::call(_cloud->baseUrl(), "POST", QStringLiteral("/__admin/relay/enqueue"),
+                              {{"account_id", "acc-demo-1"},
+                               {"company_name", _company.toStdString()},
+                               {"type", "voucher"},
+                               {"label", "Contra from the phone"},
+                               {"command", ""},
+                               {"xml_payload", entry.toStdString()}});
+        const qint64 id = queued.value("data", JsonRecords::Json::object()).value("id", qint64(-1));
+        QVERIFY2(id > 0, queued.dump().c_str());
+
+        const Run run = cli({"run", "--for", "1.5"});
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const JsonRecords::Json jobs = JsonRecords::call(
+            _cloud->baseUrl(), "GET", QStringLiteral("/__admin/relay/jobs?account_id=acc-demo-1"))["data"];
+        const JsonRecords::Json* job = JsonRecords::find(jobs, "id", id);
+        QVERIFY(job);
+        QVERIFY2(!job->value("result_status", std::string()).empty(), qPrintable(run.out.right(3000)));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestBridgeCliSync)
-#include "test_bridge_cli_sync.moc"
+QTEST_GUILESS_MAIN(TestBridgeCliBooks)
+#include "test_bridge_cli_books.moc"
