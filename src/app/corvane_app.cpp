@@ -11,6 +11,7 @@
 #include "screens/home_screen.h"
 #include "services/async/detach.h"
 #include "services/shell/error_guard.h"
+#include "ui/desktop_notifier.h"
 #include "ui/dialogs.h"
 
 CorvaneApp::CorvaneApp(const PageHost::Factory& firstScreen, QWidget* parent)
@@ -24,6 +25,8 @@ CorvaneApp::CorvaneApp(const PageHost::Factory& firstScreen, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_host);
     _host->makeRoot();
+    DesktopNotifier::use(_tray);
+    connect(_host, &PageHost::pageShown, this, &CorvaneApp::_followHome);
     _host->replaceAll(firstScreen);
     connect(_tray, &TrayIcon::openRequested, this, &CorvaneApp::bringToFront);
     connect(_tray, &TrayIcon::quitRequested, this, &CorvaneApp::quit);
@@ -40,7 +43,29 @@ CorvaneApp::CorvaneApp(const PageHost::Factory& firstScreen, QWidget* parent)
 
 BridgeHomeScreen* CorvaneApp::home() const
 {
-    return _host->findChild<BridgeHomeScreen*>(QString(), Qt::FindDirectChildrenOnly);
+    // Pages on the stack only: a home screen given up at sign-out waits
+    // for its deletion as a child still.
+    for (int i = 0; i < _host->count(); ++i)
+        if (auto* page = qobject_cast<BridgeHomeScreen*>(_host->widget(i)))
+            return page;
+    return nullptr;
+}
+
+void CorvaneApp::_followHome()
+{
+    BridgeHomeScreen* running = home();
+    if (running == _followed)
+        return;
+    if (_followed)
+        disconnect(_followed, nullptr, this, nullptr);
+    _followed = running;
+    if (!running) {
+        _tray->follow(TrayStatus());
+        return;
+    }
+    connect(running, &BridgeHomeScreen::statusCardChanged, this,
+            [this](const StatusCardState& card) { _tray->follow(TrayStatus::of(card)); });
+    _tray->follow(TrayStatus::of(running->statusCard()));
 }
 
 void CorvaneApp::bringToFront()
@@ -53,8 +78,22 @@ void CorvaneApp::bringToFront()
 
 void CorvaneApp::quit()
 {
+    if (_quitting)
+        return;
     _quitting = true;
-    close();
+    hide();
+    detach(_stopAndQuit(), ErrorGuard::report);
+}
+
+QCoro::Task<void> CorvaneApp::_stopAndQuit()
+{
+    QPointer<CorvaneApp> self(this);
+    // Stopped (and said in the log) before the window and its pages come
+    // down with the event loop.
+    if (QPointer<BridgeHomeScreen> running = home())
+        co_await running->stopBridge();
+    if (self)
+        close();
     QApplication::quit();
 }
 
@@ -95,7 +134,11 @@ QCoro::Task<void> CorvaneApp::_askToStop()
         quit();
 }
 
-CorvaneApp::~CorvaneApp() = default;
+CorvaneApp::~CorvaneApp()
+{
+    if (&DesktopNotifier::instance() == _tray)
+        DesktopNotifier::use(nullptr);
+}
 
 void CorvaneApp::showCentred()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/page_host.h"
@@ -30,6 +31,7 @@ public:
     void quit();
     // The home screen when a session runs, else nothing.
     BridgeHomeScreen* home() const;
+    TrayIcon* tray() const { return _tray; }
 
 protected:
     // While the bridge runs, closing the window hides it to the tray; where
@@ -38,9 +40,13 @@ protected:
 
 private:
     QCoro::Task<void> _askToStop();
+    // The tray shows the state of the home screen of the moment.
+    void _followHome();
 
     PageHost* _host;
     TrayIcon* _tray = nullptr;
+    QPointer<BridgeHomeScreen> _followed;
     bool _quitting = false;
+    QCoro::Task<void> _stopAndQuit();
     bool _asking = false;
 };

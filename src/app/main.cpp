@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QDir>
 #include <QTimer>
 
@@ -20,13 +22,27 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zentrik Bridge"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ZkBrandMark::image())));
     AppStartup::installEarlyMessageHandler();
+    if (QApplication::arguments().contains(QStringLiteral("--quit"))) {
+        if (!SingleInstance::askToQuit())
+            std::fprintf(stdout, "Zentrik Bridge is not running.\n");
+        return 0;
+    }
     SingleInstance instance;
     if (!instance.claim())
         return 0;
-    QObject::connect(&instance, &SingleInstance::raiseRequested, [] {
-        if (PageHost* host = PageHost::root())
-            if (auto* window = qobject_cast<CorvaneApp*>(host->window()))
-                window->bringToFront();
+    const auto window = [] {
+        PageHost* host = PageHost::root();
+        return host ? qobject_cast<CorvaneApp*>(host->window()) : nullptr;
+    };
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [window] {
+        if (CorvaneApp* open = window())
+            open->bringToFront();
+    });
+    QObject::connect(&instance, &SingleInstance::quitRequested, [window] {
+        if (CorvaneApp* open = window())
+            open->quit();
+        else
+            QApplication::quit();
     });
     Zk::apply(app, {QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("fonts")),
                     QStringLiteral("/usr/share/fonts/opentype/inter")});

@@ -14,6 +14,7 @@ public:
     static constexpr const char* expiredText = "Session expired — please sign in again.";
 
     static void install();
-    // Does nothing before the window exists.
-    static void endSession(const QString& message);
+    // Does nothing before the window exists (false then). An empty message
+    // leaves the toast to the caller.
+    static bool endSession(const QString& message = QString());
 };

@@ -18,13 +18,28 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = _server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("raise"))
+                const QByteArray request = socket->readAll();
+                if (request.startsWith("quit"))
+                    emit quitRequested();
+                else if (request.contains("raise"))
                     emit raiseRequested();
                 socket->disconnectFromServer();
             });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
+}
+
+bool SingleInstance::askToQuit(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write("quit\n");
+    const bool sent = socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return sent;
 }
 
 bool SingleInstance::claim()

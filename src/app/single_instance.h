@@ -18,9 +18,13 @@ public:
     // True when this process is the first; false after asking the first
     // one to show itself.
     bool claim();
+    // Asks the running program to quit, as its tray menu's Quit does (an
+    // installer replacing it, a test); false when none answers.
+    static bool askToQuit(const QString& name = defaultName());
 
 signals:
     void raiseRequested();
+    void quitRequested();
 
 private:
     QString _name;

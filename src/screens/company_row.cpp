@@ -71,7 +71,10 @@ CompanyRow::CompanyRow(QWidget* parent)
         QAction* full = menu.addAction(QStringLiteral("Full sync (copy again)"));
         full->setEnabled(_state.live);
         QAction* stop = menu.addAction(QStringLiteral("Stop syncing"));
-        QAction* chosen = menu.exec(_more->mapToGlobal(QPoint(0, _more->height())));
+        // Right edges aligned: the button sits at the row's end, and a menu
+        // opening rightwards would leave the window.
+        const QPoint below(_more->width() - menu.sizeHint().width(), _more->height() + 4);
+        QAction* chosen = menu.exec(_more->mapToGlobal(below));
         if (chosen == full)
             emit fullSync(_state.name);
         else if (chosen == stop)

@@ -107,6 +107,14 @@ BridgeHomeScreen::BridgeHomeScreen(const QString& bridgeId, const QString& pcNam
         if (self)
             self->_rememberSynced(at);
     };
+    callbacks.onSyncFinished = [self](const QString& name, bool ok) {
+        if (self)
+            self->_notices.syncFinished(name, ok);
+    };
+    callbacks.onEntryFailed = [self](const RelayCommand& command, const QString& reason) {
+        if (self)
+            self->_notices.entryFailed(command.companyName, command.label, reason);
+    };
     _bridge =
         std::make_unique<BridgeManager>(callbacks, TallyService(AppSettings::instance().tallyUrl()), timing);
 
@@ -450,6 +458,18 @@ QCoro::Task<void> BridgeHomeScreen::_logout()
     ScreenRoutes::toSignIn();
 }
 
+QCoro::Task<void> BridgeHomeScreen::stopBridge()
+{
+    _log(QStringLiteral("Quit: stopping the bridge. Syncs still running are left unfinished; their "
+                        "checkpoints stay where they were."));
+    _timer->stop();
+    QPointer<BridgeHomeScreen> self(this);
+    const std::chrono::milliseconds finishing(15'000);
+    co_await _bridge->finishRelayWork(finishing);
+    if (self)
+        _bridge->stop();
+}
+
 void BridgeHomeScreen::openTroubleshoot()
 {
     _log(QStringLiteral("Opening Troubleshoot"));
@@ -499,7 +519,8 @@ void BridgeHomeScreen::_redraw()
         progress += status.hasEverSynced && !status.isSyncing ? 1.0 : std::clamp(status.progress, 0.0, 1.0);
     }
     input.progress = active.isEmpty() ? 0 : progress / double(active.size());
-    _status->show(StatusCardState::choose(input), _ready, _tallyConnected, _relayConnected);
+    _card = StatusCardState::choose(input);
+    _status->show(_card, _ready, _tallyConnected, _relayConnected);
     bool anySyncing = false;
     for (const QString& name : active)
         anySyncing = anySyncing || _isSyncing(name);
@@ -507,6 +528,7 @@ void BridgeHomeScreen::_redraw()
     _status->syncAllButton()->setBusy(_syncingAll);
     _redrawCompanies();
     _redrawElsewhere();
+    emit statusCardChanged(_card);
 }
 
 void BridgeHomeScreen::_redrawCompanies()

@@ -11,6 +11,8 @@
 
 #include "core/cloud/remote_companies.h"
 #include "core/tally/tally_company_info.h"
+#include "screens/home_notices.h"
+#include "screens/status_card_state.h"
 #include "services/runtime/runtime_timing.h"
 #include "services/runtime/sync_status.h"
 
@@ -45,12 +47,22 @@ public:
     bool syncingAll() const { return _syncingAll; }
     QStringList activeCompanies() const;
     BridgeManager* manager() const { return _bridge.get(); }
+    // What the status card says now.
+    const StatusCardState& statusCard() const { return _card; }
 
     QCoro::Task<void> syncAll();
     QCoro::Task<void> setSync(QString name, bool on);
     QCoro::Task<void> lookAgain();
     QCoro::Task<void> loadElsewhere();
     void openTroubleshoot();
+    // Ends the bridge for good (the program quits): timers stop, entries from
+    // the phone already at TallyPrime finish and are reported (a few seconds
+    // at most), then the relay stops; syncs still running are left to end
+    // with the program.
+    QCoro::Task<void> stopBridge();
+
+signals:
+    void statusCardChanged(const StatusCardState& card);
 
 private:
     QCoro::Task<void> _start();
@@ -83,6 +95,8 @@ private:
     QList<RemoteCompanies::Company> _elsewhere;
     QHash<QString, QDateTime> _serverSynced;
     QTimer* _timer;
+    StatusCardState _card;
+    HomeNotices _notices;
 
     StatusCard* _status;
     QLabel* _companyCount;

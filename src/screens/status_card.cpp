@@ -1,6 +1,7 @@
 #include "screens/status_card.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -49,20 +50,40 @@ StatusCard::StatusCard(QWidget* parent)
     words->addSpacing(2);
     words->addLayout(dots);
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(_syncAll);
-    buttons->addWidget(_checkAgain);
-    buttons->addStretch(1);
+    _buttons = new QVBoxLayout;
+    _buttons->addWidget(_syncAll);
+    _buttons->addWidget(_checkAgain);
+    _buttons->addStretch(1);
 
-    _layout = new QBoxLayout(QBoxLayout::LeftToRight);
-    _layout->setSpacing(16);
-    auto* iconColumn = new QVBoxLayout;
-    iconColumn->addWidget(_icon);
-    iconColumn->addStretch(1);
-    _layout->addLayout(iconColumn);
-    _layout->addLayout(words, 1);
-    _layout->addLayout(buttons);
-    _card->body()->addLayout(_layout);
+    _iconColumn = new QVBoxLayout;
+    _iconColumn->addWidget(_icon);
+    _iconColumn->addStretch(1);
+    _words = words;
+    _grid = new QGridLayout;
+    _grid->setHorizontalSpacing(16);
+    _grid->setVerticalSpacing(12);
+    _card->body()->addLayout(_grid);
+    _place(true);
+}
+
+void StatusCard::_place(bool wide)
+{
+    for (QLayout* part : {static_cast<QLayout*>(_iconColumn), static_cast<QLayout*>(_words),
+                          static_cast<QLayout*>(_buttons)}) {
+        _grid->removeItem(part);
+        // A layout that still has a parent is not taken in again.
+        part->setParent(nullptr);
+    }
+    // Wide: mark, text, button side by side. Narrow: mark and button share
+    // a row above the text, which then has the card's whole width.
+    _grid->addLayout(_iconColumn, 0, 0);
+    _grid->addLayout(_buttons, 0, 2);
+    if (wide)
+        _grid->addLayout(_words, 0, 1);
+    else
+        _grid->addLayout(_words, 1, 0, 1, 3);
+    _grid->setColumnStretch(1, 1);
+    _wide = wide;
 }
 
 QString StatusCard::title() const
@@ -94,7 +115,8 @@ void StatusCard::show(const StatusCardState& state, bool ready, bool tallyConnec
 
 void StatusCard::resizeEvent(QResizeEvent* event)
 {
-    // Narrow: mark and button share a row above the text.
-    _layout->setDirection(event->size().width() >= 560 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const bool wide = event->size().width() >= 560;
+    if (wide != _wide)
+        _place(wide);
     QWidget::resizeEvent(event);
 }

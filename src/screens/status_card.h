@@ -5,6 +5,7 @@
 #include "screens/status_card_state.h"
 
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class ZkButton;
 class ZkCard;
@@ -31,8 +32,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void _place(bool wide);
+
     ZkCard* _card;
-    QBoxLayout* _layout;
+    QGridLayout* _grid;
+    QBoxLayout* _iconColumn;
+    QBoxLayout* _words;
+    QBoxLayout* _buttons;
+    bool _wide = true;
     ZkStatusIcon* _icon;
     QLabel* _title;
     QLabel* _text;

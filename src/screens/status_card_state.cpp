@@ -11,6 +11,7 @@ StatusCardState StatusCardState::choose(const Input& in)
         return card;
     }
     if (!in.tallyConnected) {
+        card.situation = Situation::tallyClosed;
         card.mark = ZkMark::warn;
         card.warning = true;
         card.checkAgain = true;
@@ -25,6 +26,7 @@ StatusCardState StatusCardState::choose(const Input& in)
         return card;
     }
     if (in.relayConnected && in.activeCount > 0 && in.firstSyncRunning) {
+        card.situation = Situation::copying;
         card.mark = ZkMark::busy;
         card.title = QStringLiteral("Copying your books");
         card.text =
@@ -37,6 +39,7 @@ StatusCardState StatusCardState::choose(const Input& in)
         return card;
     }
     if (in.relayConnected && in.activeCount > 0) {
+        card.situation = Situation::working;
         card.mark = ZkMark::ok;
         card.title = QStringLiteral("Everything is working");
         card.text = QStringLiteral("Your Tally books are reaching your phone and ") + in.webSiteName +
@@ -47,6 +50,7 @@ StatusCardState StatusCardState::choose(const Input& in)
         return card;
     }
     if (in.relayConnected) {
+        card.situation = Situation::noCompany;
         card.mark = ZkMark::wait;
         card.title = QStringLiteral("No company is syncing");
         card.text =
@@ -54,6 +58,7 @@ StatusCardState StatusCardState::choose(const Input& in)
                            "on your phone.");
         return card;
     }
+    card.situation = Situation::cloudUnreachable;
     card.mark = ZkMark::warn;
     card.warning = true;
     card.title = QStringLiteral("Can't reach Zentrik");

@@ -11,6 +11,9 @@
 // the first matching case wins.
 struct StatusCardState
 {
+    // Which case of the card applies; the tray icon follows it too.
+    enum class Situation { startingUp, tallyClosed, copying, working, noCompany, cloudUnreachable };
+
     struct Input
     {
         bool ready = false;
@@ -26,6 +29,7 @@ struct StatusCardState
         QString webSiteName;
     };
 
+    Situation situation = Situation::startingUp;
     ZkMark mark = ZkMark::busy;
     QString title;
     QString text;

@@ -48,6 +48,57 @@ QImage ZkBrandMark::render(int size)
     return image;
 }
 
+QImage ZkBrandMark::render(int size, Badge badge)
+{
+    QImage image = render(size);
+    if (badge == Badge::none)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Half the mark wide, so that it still reads at 16 px; a white ring
+    // parts it from the emerald square beneath.
+    const double d = size * 0.5;
+    const QRectF disc(size - d, size - d, d, d);
+    const double ring = qMax(1.0, size * 0.07);
+    const QRectF inner = disc.adjusted(ring, ring, -ring, -ring);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(disc);
+    const QColor fill = badge == Badge::tick ? Zk::accent() : badge == Badge::alert ? Zk::amber() : Qt::white;
+    painter.setBrush(fill);
+    painter.drawEllipse(inner);
+
+    const double w = inner.width();
+    const auto at = [&inner, w](double x, double y) {
+        return QPointF(inner.left() + x * w, inner.top() + y * w);
+    };
+    QPen pen(badge == Badge::turning ? Zk::accent() : QColor(Qt::white), qMax(1.2, w * 0.16), Qt::SolidLine,
+             Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (badge) {
+    case Badge::tick: {
+        QPainterPath tick;
+        tick.moveTo(at(0.27, 0.52));
+        tick.lineTo(at(0.44, 0.68));
+        tick.lineTo(at(0.74, 0.36));
+        painter.drawPath(tick);
+        break;
+    }
+    case Badge::turning:
+        // Three quarters of a circle, as the spinners on the screens draw it.
+        painter.drawArc(inner.adjusted(w * 0.22, w * 0.22, -w * 0.22, -w * 0.22), 90 * 16, -270 * 16);
+        break;
+    case Badge::alert:
+        painter.drawLine(at(0.5, 0.26), at(0.5, 0.56));
+        painter.drawPoint(at(0.5, 0.76));
+        break;
+    case Badge::none:
+        break;
+    }
+    return image;
+}
+
 QImage ZkBrandMark::image()
 {
     QImage image(QString::fromLatin1(resourcePath));

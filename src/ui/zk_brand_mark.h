@@ -11,10 +11,15 @@ class QPainter;
 class ZkBrandMark
 {
 public:
+    // The small disc in the lower right corner by which the tray icon says
+    // how the bridge is doing.
+    enum class Badge { none, tick, turning, alert };
+
     ZkBrandMark() = delete;
 
     static void paint(QPainter& painter, const QRectF& rect);
     static QImage render(int size);
+    static QImage render(int size, Badge badge);
     // The bundled PNG of the mark, or the drawing when it is missing.
     static QImage image();
     static constexpr const char* resourcePath = ":/brand/zentrik-icon-512.png";

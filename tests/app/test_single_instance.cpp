@@ -20,6 +20,19 @@ private slots:
         QTRY_COMPARE(raised.size(), 1);
     }
 
+    void quitIsAskedOfTheRunningProgramOnly()
+    {
+        const QString name = QStringLiteral("zk-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        QVERIFY(!SingleInstance::askToQuit(name));
+        SingleInstance first(name);
+        QVERIFY(first.claim());
+        QSignalSpy quit(&first, &SingleInstance::quitRequested);
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        QVERIFY(SingleInstance::askToQuit(name));
+        QTRY_COMPARE(quit.size(), 1);
+        QCOMPARE(raised.size(), 0);
+    }
+
     void socketLeftByACrashedStartIsTakenOver()
     {
         const QString name = QStringLiteral("zk-test-") + QUuid::createUuid().toString(QUuid::Id128);

@@ -12,6 +12,7 @@
 #include "support/services/cloud_fixture.h"
 #include "support/services/fake_http_peer.h"
 #include "support/ui/screen_fixture.h"
+#include "ui/desktop_notifier.h"
 #include "ui/zk_button.h"
 
 namespace {
@@ -54,6 +55,18 @@ QStringList openCompanies(BridgeHomeScreen* home)
         names << name;
     return names;
 }
+
+// The desktop notes given while it is in use.
+struct NoteRecorder : DesktopNotifier
+{
+    NoteRecorder() { DesktopNotifier::use(this); }
+    ~NoteRecorder() override { DesktopNotifier::use(nullptr); }
+    void notify(const QString& title, const QString& text) override
+    {
+        notes << title + QStringLiteral(" | ") + text;
+    }
+    QStringList notes;
+};
 
 BridgeHomeScreen* openHome(ScreenFixture& fixture, bool firstRun)
 {
@@ -103,6 +116,29 @@ private slots:
         QCOMPARE(home->activeCompanies().size(), 2);
         for (const QString& name : home->activeCompanies())
             QVERIFY2(home->manager()->syncStatus().value(name).hasEverSynced, qPrintable(name));
+    }
+
+    void aCompanyFailingTwiceIsToldOnceOnTheDesktop()
+    {
+        SimProcess tally(QStringLiteral("tally-sim"),
+                         {"--port", "0", "--companies", "1", "--vouchers", "30"});
+        QVERIFY2(tally.start(), qPrintable(tally.output()));
+        ScreenFixture fixture(QStringLiteral("http://127.0.0.1:1"), tally.baseUrl());
+        CloudFixture cloud;
+        QVERIFY2(cloud.start(), qPrintable(cloud.output()));
+        // The cloud cannot say where the company's books stand.
+        cloud.fault({{"path", "/api/sync/checkpoint"}, {"method", "GET"}, {"status", 500}});
+        NoteRecorder desktop;
+        BridgeHomeScreen* home = openHome(fixture, false);
+        QTRY_VERIFY_WITH_TIMEOUT(openCompanies(home).size() == 1 && home->ready(), 15000);
+        const QString name = openCompanies(home).first();
+        QVERIFY(awaitTask(SyncSelection::instance().setAll({name}), 5000).ok());
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QVERIFY(awaitTask(home->syncAll(), 30000).ok());
+            QCOMPARE(home->manager()->syncStatus().value(name).message, QStringLiteral("Sync failed"));
+            QCOMPARE(desktop.notes.size(), attempt < 2 ? 0 : 1);
+        }
+        QVERIFY2(desktop.notes.first().contains(name), qPrintable(desktop.notes.first()));
     }
 
     void turningOnWhileTheRelayIsDownSavesAndTellsTheCloudOnly()

@@ -39,6 +39,12 @@ public:
         std::function<void(const QList<TallyCompanyInfo>&)> onCompanies;
         std::function<void(const QMap<QString, SyncStatus>&)> onSyncStatus;
         std::function<void(const QDateTime&)> onSynced;
+        // Each sync of one company as it ends (periodic, manual or full),
+        // for the notices that follow a run of failures.
+        std::function<void(const QString& companyName, bool ok)> onSyncFinished;
+        // An entry from the phone that did not get into TallyPrime, with
+        // the reason as the cloud was told it.
+        std::function<void(const RelayCommand& command, const QString& reason)> onEntryFailed;
     };
 
     explicit BridgeManager(Callbacks callbacks,
@@ -73,9 +79,10 @@ private:
     QCoro::Task<void> _executeAtTally(RelayCommand command);
     void _startPostImportSync(const RelayCommand& command);
     void _startTriggeredSync(const RelayCommand& command);
-    void _reportFailure(qint64 jobId, const QString& text);
+    void _reportFailure(const RelayCommand& command, const QString& text);
     QCoro::Task<void> _postResult(qint64 jobId, bool success, std::optional<QString> resultError,
                                   std::optional<QString> resultXml);
+    void _syncFinished(const QString& companyName, bool ok);
     void _setSyncState(const QString& companyName, const SyncStatus& status);
     SyncStatus _statusOf(const QString& companyName) const;
     bool _anySyncing() const;

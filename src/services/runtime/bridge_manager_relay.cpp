@@ -35,9 +35,11 @@ private:
 
 } // namespace
 
-void BridgeManager::_reportFailure(qint64 jobId, const QString& text)
+void BridgeManager::_reportFailure(const RelayCommand& command, const QString& text)
 {
-    detach(_postResult(jobId, false, text, std::nullopt), nullptr);
+    detach(_postResult(command.id, false, text, std::nullopt), nullptr);
+    if (!command.isSyncTrigger() && _callbacks.onEntryFailed)
+        _callbacks.onEntryFailed(command, text);
 }
 
 QCoro::Task<void> BridgeManager::_postResult(qint64 jobId, bool success, std::optional<QString> resultError,
@@ -78,12 +80,12 @@ QCoro::Task<void> BridgeManager::_handleRelayCommand(RelayCommand command)
     if (!company.isEmpty() && !_openCompanies.isEmpty() && !_allCompanies.isEmpty() &&
         !_openCompanies.contains(company) && !_allCompanies.contains(company)) {
         _log(QStringLiteral("[Relay] Company \"%1\" not on this machine — skipping").arg(company));
-        _reportFailure(command.id, QStringLiteral("Company not on this bridge machine"));
+        _reportFailure(command, QStringLiteral("Company not on this bridge machine"));
         co_return;
     }
     if (!company.isEmpty() && !SyncSelection::instance().isOn(company)) {
         _log(QStringLiteral("[Relay] \"%1\" is not synced from this PC — skipping").arg(company));
-        _reportFailure(command.id,
+        _reportFailure(command,
                        QStringLiteral("This company is not synced from the Zentrik Bridge on this PC"));
         co_return;
     }
@@ -100,7 +102,7 @@ QCoro::Task<void> BridgeManager::_handleRelayCommand(RelayCommand command)
         co_return;
     }
     if (!_tallyConnected) {
-        _reportFailure(command.id, QStringLiteral("Tally is not running on this machine"));
+        _reportFailure(command, QStringLiteral("Tally is not running on this machine"));
         co_return;
     }
     co_await _executeAtTally(command);
@@ -160,6 +162,8 @@ QCoro::Task<void> BridgeManager::_executeAtTally(RelayCommand command)
         if (refusal) {
             _log(QStringLiteral("[Relay] Tally did NOT save command %1: %2").arg(command.id).arg(*refusal));
             detach(_postResult(command.id, false, refusal, answer), nullptr);
+            if (_callbacks.onEntryFailed)
+                _callbacks.onEntryFailed(command, *refusal);
         } else {
             _log(QStringLiteral("[Relay] Tally %1 command %2")
                      .arg(isImport ? QStringLiteral("saved") : QStringLiteral("answered"))
@@ -176,7 +180,7 @@ QCoro::Task<void> BridgeManager::_executeAtTally(RelayCommand command)
         co_return;
     const QString text = FailureText::of(failure);
     _log(QStringLiteral("[Relay] Tally error for command %1: %2").arg(command.id).arg(text));
-    _reportFailure(command.id, text);
+    _reportFailure(command, text);
 }
 
 void BridgeManager::_startPostImportSync(const RelayCommand& command)

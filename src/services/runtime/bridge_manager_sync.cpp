@@ -53,10 +53,12 @@ QCoro::Task<void> BridgeManager::_periodicSync()
         if (failure) {
             _log(QStringLiteral("Periodic sync error for %1: %2").arg(name, FailureText::of(failure)));
             allOk = false;
+            _syncFinished(name, false);
             continue;
         }
         _setSyncState(name, SyncStatus::synced(Clock::instance().now()));
         _syncedSinceHeartbeat.insert(name);
+        _syncFinished(name, true);
     }
     _log(QStringLiteral("⏰ Periodic sync completed"));
     _periodicRunning = false;
@@ -95,6 +97,7 @@ QCoro::Task<void> BridgeManager::syncCompanyToCloud(QString bridgeId, QString co
             _setSyncState(companyName, _statusOf(companyName)
                                            .copyWith({QStringLiteral("Sync failed"), 0.0, false,
                                                       _statusOf(companyName).hasEverSynced}));
+            _syncFinished(companyName, false);
             co_return;
         }
         if (checkpoint > 0) {
@@ -134,6 +137,7 @@ QCoro::Task<void> BridgeManager::syncCompanyToCloud(QString bridgeId, QString co
         _log(QStringLiteral("Smart sync error for %1: %2").arg(companyName, FailureText::of(failure)));
         _setSyncState(companyName,
                       _statusOf(companyName).copyWith({QStringLiteral("Sync failed"), 0.0, false, true}));
+        _syncFinished(companyName, false);
         co_return;
     }
     const QDateTime now = Clock::instance().now();
@@ -142,6 +146,13 @@ QCoro::Task<void> BridgeManager::syncCompanyToCloud(QString bridgeId, QString co
     _syncedSinceHeartbeat.insert(companyName);
     if (_callbacks.onSynced)
         _callbacks.onSynced(now);
+    _syncFinished(companyName, true);
+}
+
+void BridgeManager::_syncFinished(const QString& companyName, bool ok)
+{
+    if (_callbacks.onSyncFinished)
+        _callbacks.onSyncFinished(companyName, ok);
 }
 
 QCoro::Task<void> BridgeManager::_runFullSync(QString bridgeId, QString companyName)
@@ -170,12 +181,14 @@ QCoro::Task<void> BridgeManager::_runFullSync(QString bridgeId, QString companyN
         _setSyncState(companyName, _statusOf(companyName)
                                        .copyWith({QStringLiteral("Sync failed"), 0.0, false,
                                                   _statusOf(companyName).hasEverSynced}));
+        _syncFinished(companyName, false);
         co_return;
     }
     const QDateTime now = Clock::instance().now();
     _setSyncState(companyName, SyncStatus::synced(now));
     if (_callbacks.onSynced)
         _callbacks.onSynced(now);
+    _syncFinished(companyName, true);
 }
 
 QCoro::Task<void> BridgeManager::fullResyncCompany(QString bridgeId, QString companyName)

@@ -88,6 +88,8 @@ private slots:
     void init()
     {
         _lines.clear();
+        _entryFailures.clear();
+        _syncsFinished.clear();
         _cloud->clearFaults();
         _cloud->admin("POST", "/__admin/realtime", Json{{"enabled", true}});
         QVERIFY(_cloud->signIn());
@@ -125,6 +127,7 @@ private slots:
         QVERIFY(_logged(QStringLiteral("[Relay] Tally saved command %1").arg(id)));
         QTRY_VERIFY(_logged(QStringLiteral("[Relay] Running post-import full sync for Acme…")));
         QTRY_VERIFY(_logged(QStringLiteral("[Relay] Result posted for command %1: done").arg(id)));
+        QVERIFY(_entryFailures.isEmpty());
     }
 
     void refusalsAreReportedWithAdvice_data()
@@ -153,6 +156,7 @@ private slots:
         QCOMPARE(QString::fromStdString(job.value("result_error", "")), error);
         QVERIFY(_logged(QStringLiteral("[Relay] Tally did NOT save command %1: %2").arg(id).arg(error)));
         QVERIFY(!_loggedStart(QStringLiteral("[Relay] Running post-import")));
+        QCOMPARE(_entryFailures, QStringList{QStringLiteral("Acme: ") + error});
     }
 
     // A result lost on the way is posted again; the import is not repeated.
@@ -340,6 +344,9 @@ private slots:
         QVERIFY(awaitTask(_manager->syncCompanyToCloud("bridge-1", company), 60000).ok());
         QVERIFY2(_logged(line.arg(company)), qPrintable(_lines.join('\n')));
         QVERIFY(!_manager->syncStatus().value(company).isSyncing);
+        // One end reported, whichever it was.
+        QCOMPARE(_syncsFinished.size(), 1);
+        QVERIFY(_syncsFinished.first().startsWith(company + QLatin1Char(' ')));
     }
 
 private:
@@ -353,6 +360,12 @@ private:
                 *tallyStates << up;
         };
         callbacks.onRelayStatus = [this](bool up) { _relayStates << up; };
+        callbacks.onEntryFailed = [this](const RelayCommand& command, const QString& reason) {
+            _entryFailures << command.companyName + QStringLiteral(": ") + reason;
+        };
+        callbacks.onSyncFinished = [this](const QString& company, bool ok) {
+            _syncsFinished << company + (ok ? QStringLiteral(" ok") : QStringLiteral(" failed"));
+        };
         TallyService tally(tallyUrl.isEmpty() ? _tally->baseUrl() : tallyUrl);
         tally.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         _manager = std::make_unique<BridgeManager>(callbacks, tally, timing);
@@ -373,6 +386,8 @@ private:
     std::unique_ptr<BridgeManager> _manager;
     QStringList _lines;
     QList<bool> _relayStates;
+    QStringList _entryFailures;
+    QStringList _syncsFinished;
 };
 
 QTEST_GUILESS_MAIN(TestBridgeRuntime)
