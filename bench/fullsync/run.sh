@@ -12,6 +12,9 @@
 # Build first: cmake --preset ci && cmake --build build/ci --target tally-sim
 # cloud-sim bridge-cli bench_fullsync_limits.
 # Usage: bench/fullsync/run.sh [VOUCHERS] [YEARS] [BUILD_DIR]
+# ZK_BENCH_KEEP=DIR keeps the sync's time-stamped log (sync.out, seconds
+# since the epoch) and its standard error there, to line them up with a
+# profile or a memory trace.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 vouchers=${1:-50000}
@@ -66,6 +69,10 @@ started=$EPOCHREALTIME
 /usr/bin/time -o "$work/time.out" -f 'wall %e s, user %U s, sys %S s, peak RSS %M KiB' \
   "$cli" sync "$company" --full --stalls 2>"$work/sync.err" | stamp >"$work/sync.out" ||
   { tail -n 30 "$work/sync.out" "$work/sync.err" "$work/time.out" "$work/tally-sim.out" "$work/cloud-sim.out"; exit 1; }
+if [ -n "${ZK_BENCH_KEEP:-}" ]; then
+  mkdir -p "$ZK_BENCH_KEEP"
+  cp "$work/sync.out" "$work/sync.err" "$work/time.out" "$ZK_BENCH_KEEP/"
+fi
 echo "company: $company ($vouchers vouchers over $years years)"
 grep -E 'FY ranges|vouchers collected|Collection complete|Compressing|Payload size|Bulk import done|Full sync complete —|Done in' \
   "$work/sync.out" | awk -v t0="$started" '{ t = $1; $1 = ""; if (!seen[$0]++) printf "[%7.2f s]%s\n", t - t0, $0 }'

@@ -190,15 +190,22 @@ qsizetype BulkSyncBuffer::recordCount(const QString& table) const
     return list ? list->records.count() : 0;
 }
 
+QList<QByteArray> BulkSyncBuffer::toGzippedPieces() const
+{
+    GzipMemberWriter gzip;
+    _writeTo(gzip);
+    return gzip.finishPieces();
+}
+
 QByteArray BulkSyncBuffer::toGzippedJson() const
 {
     GzipMemberWriter gzip;
-    // The deflate step asks for 256 KiB of room at a time: slack for it.
-    std::size_t bound = std::size_t(1) << 20;
-    for (const auto& table : _tables)
-        bound += table->records.compressedBound() + 64;
-    bound += _outstandings->records.compressedBound() + _financialReports->records.compressedBound();
-    gzip.reserve(qsizetype(bound));
+    _writeTo(gzip);
+    return gzip.finish();
+}
+
+void BulkSyncBuffer::_writeTo(GzipMemberWriter& gzip) const
+{
     // The small parts of the document are written with a JsonWriter and
     // handed over between the lists, whose text goes straight from their
     // segments into the stream.
@@ -245,7 +252,6 @@ QByteArray BulkSyncBuffer::toGzippedJson() const
     }
     head.endObject();
     flush();
-    return gzip.finish();
 }
 
 void BulkSyncBuffer::clear()

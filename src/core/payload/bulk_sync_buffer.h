@@ -9,9 +9,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include "core/payload/deflate_segment.h"
+
+class GzipMemberWriter;
 
 // Stock item name to the compact JSON object of its per-year snapshots,
 // such as {"2023-24":{"oQty":10.0,...}}.
@@ -69,6 +72,10 @@ public:
 
     // The payload document, compressed as one gzip member.
     QByteArray toGzippedJson() const;
+    // The same member as the pieces that, laid one after another, make it:
+    // the compressed records are shared with the buffer, not copied, so a
+    // payload of many megabytes is held once.
+    QList<QByteArray> toGzippedPieces() const;
 
     void clear();
 
@@ -76,6 +83,7 @@ private:
     struct RecordList;
 
     RecordList& _table(const QString& name);
+    void _writeTo(GzipMemberWriter& gzip) const;
     const RecordList* _findTable(const QString& name) const;
 
     QString _bridgeId;

@@ -30,7 +30,7 @@ libdeflate_compressor* threadCompressor()
 // block boundary when asked (Z_BLOCK) and says how many bits of the bytes it
 // took are still unused; decoding is several times faster than the
 // compression it follows.
-void locateLastBlock(const std::string& deflated, std::size_t& lastHeaderBit, std::size_t& endBit)
+void locateLastBlock(const QByteArray& deflated, std::size_t& lastHeaderBit, std::size_t& endBit)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)
@@ -81,30 +81,31 @@ DeflateSegment DeflateSegment::compress(std::string_view text)
         return segment;
 
     libdeflate_compressor* compressor = threadCompressor();
-    segment.deflated.resize(libdeflate_deflate_compress_bound(compressor, text.size()) + 6);
-    const std::size_t written = libdeflate_deflate_compress(compressor, text.data(), text.size(),
-                                                            segment.deflated.data(), segment.deflated.size());
+    segment.deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor, text.size()) + 6));
+    const std::size_t written = libdeflate_deflate_compress(
+        compressor, text.data(), text.size(), segment.deflated.data(), std::size_t(segment.deflated.size()));
     if (written == 0)
         throw BridgeError(QStringLiteral("Compression failed"));
-    segment.deflated.resize(written);
+    segment.deflated.resize(qsizetype(written));
 
     // libdeflate ends its stream with a final block. Unmark it and close the
     // piece as a sync flush does, with an empty stored block, so that the
     // next piece's blocks can follow on the next byte.
     std::size_t lastHeaderBit = 0, endBit = 0;
     locateLastBlock(segment.deflated, lastHeaderBit, endBit);
-    segment.deflated.resize((endBit + 7) / 8);
-    segment.deflated[lastHeaderBit / 8] =
-        char(static_cast<unsigned char>(segment.deflated[lastHeaderBit / 8]) & ~(1u << (lastHeaderBit % 8)));
+    segment.deflated.resize(qsizetype((endBit + 7) / 8));
+    segment.deflated[qsizetype(lastHeaderBit / 8)] =
+        char(static_cast<unsigned char>(segment.deflated[qsizetype(lastHeaderBit / 8)]) &
+             ~(1u << (lastHeaderBit % 8)));
     if (endBit % 8 != 0) {
         char& last = segment.deflated.back();
         last = char(static_cast<unsigned char>(last) & ((1u << (endBit % 8)) - 1)); // zero padding
     }
     // The stored block's three header bits (all zero) fit in the padding of
     // the last byte, else take a byte of their own.
-    if (segment.deflated.size() * 8 - endBit < 3)
+    if (std::size_t(segment.deflated.size()) * 8 - endBit < 3)
         segment.deflated.push_back('\0');
     segment.deflated.append("\x00\x00\xff\xff", 4);
-    segment.deflated.shrink_to_fit();
+    segment.deflated.squeeze();
     return segment;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include <QByteArray>
 
 // A piece of text compressed on its own into raw deflate blocks that end on
 // a byte boundary without the final-block mark, so that pieces compressed
@@ -9,7 +10,7 @@
 // member (GzipMemberWriter::appendSegment).
 struct DeflateSegment
 {
-    std::string deflated;          // raw deflate blocks, not final
+    QByteArray deflated;           // raw deflate blocks, not final
     unsigned long crc = 0;         // CRC-32 of the text
     unsigned long long length = 0; // byte count of the text
 

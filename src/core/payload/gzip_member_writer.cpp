@@ -1,5 +1,7 @@
 #include "core/payload/gzip_member_writer.h"
 
+#include <utility>
+
 #include <zlib.h>
 
 #include "core/base/bridge_error.h"
@@ -76,13 +78,24 @@ void GzipMemberWriter::appendSegment(const DeflateSegment& segment)
     if (_written)
         _deflate({}, Z_SYNC_FLUSH);
     _written = false;
-    _out.append(segment.deflated.data(), qsizetype(segment.deflated.size()));
+    _closePiece();
+    if (!segment.deflated.isEmpty())
+        _pieces.append(segment.deflated);
     _crc = crc32_combine(_crc, segment.crc, z_off_t(segment.length));
     _length += segment.length;
     deflateReset(_stream);
 }
 
-QByteArray GzipMemberWriter::finish()
+void GzipMemberWriter::_closePiece()
+{
+    if (_out.isEmpty())
+        return;
+    // Without the room reserved for more output.
+    _out.squeeze();
+    _pieces.append(std::exchange(_out, QByteArray()));
+}
+
+QList<QByteArray> GzipMemberWriter::finishPieces()
 {
     if (_finished)
         throw BridgeError(QStringLiteral("Compressed stream already finished"));
@@ -90,5 +103,19 @@ QByteArray GzipMemberWriter::finish()
     _deflate({}, Z_FINISH);
     appendLittleEndian32(_out, _crc);
     appendLittleEndian32(_out, static_cast<unsigned long>(_length & 0xFFFFFFFFull));
-    return std::move(_out);
+    _closePiece();
+    return std::exchange(_pieces, {});
+}
+
+QByteArray GzipMemberWriter::finish()
+{
+    const QList<QByteArray> pieces = finishPieces();
+    QByteArray joined;
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    joined.reserve(size);
+    for (const QByteArray& piece : pieces)
+        joined.append(piece);
+    return joined;
 }

@@ -90,15 +90,6 @@ void StagedRecordList::_collectAll() const
         _collectOldest();
 }
 
-std::size_t StagedRecordList::compressedBound() const
-{
-    _collectAll();
-    std::size_t bytes = _text.size();
-    for (const DeflateSegment& segment : _segments)
-        bytes += segment.deflated.size();
-    return bytes;
-}
-
 void StagedRecordList::writeTo(GzipMemberWriter& out) const
 {
     if (_failure)

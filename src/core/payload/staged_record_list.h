@@ -37,10 +37,6 @@ public:
     qsizetype count() const { return _count; }
     bool isEmpty() const { return _count == 0; }
 
-    // At most this many bytes of the list go into the stream, compressed
-    // (waits for the segments being compressed).
-    std::size_t compressedBound() const;
-
     // Writes the records, comma-separated, without brackets.
     void writeTo(GzipMemberWriter& out) const;
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QCoroTask>
@@ -70,13 +71,18 @@ public:
 
     // ---- Uploads, checkpoints, status, relay ---------------------------
     static QCoro::Task<Json> bulkImport(QByteArray gzipBytes);
+    // The same upload from the pieces of a gzip member, sent one after
+    // another without being joined.
+    static QCoro::Task<Json> bulkImport(QList<QByteArray> gzipPieces);
     static QCoro::Task<SyncResult> syncGroups(QString company, Json groups, qint64 alterId);
     static QCoro::Task<SyncResult> syncLedgers(QString company, Json ledgers, qint64 alterId);
     static QCoro::Task<qint64> syncLedgerBalances(QString company, Json balances);
     static QCoro::Task<SyncResult> syncStockItems(QString company, Json items, qint64 alterId);
     static QCoro::Task<SyncResult> syncVoucherTypes(QString company, Json types);
     static QCoro::Task<SyncResult> syncVouchers(QString company, Json vouchers, qint64 alterId);
-    static QCoro::Task<void> syncBills(QString company, Json bills);
+    // The bills as JSON records; the body, tens of megabytes for a large
+    // company, is written on a worker thread.
+    static QCoro::Task<void> syncBills(QString company, std::vector<std::string> bills);
     static QCoro::Task<void> syncFinancialReports(QString company, Json reports, QString fromDate,
                                                   QString toDate);
     // Throws on any failure (logged): taken as 0, a failed read would start a
@@ -108,11 +114,13 @@ private:
     static QCoro::Task<void> _doRefreshJwt(bool expired);
     static QCoro::Task<Json> _post(QString path, Json body, bool authenticated = true,
                                    std::chrono::milliseconds timeout = defaultTimeout);
+    // A body already encoded, such as one written off the event loop.
+    static QCoro::Task<Json> _postEncoded(QString path, QByteArray body, std::chrono::milliseconds timeout);
     static QCoro::Task<Json> _put(QString path, Json body);
     static QCoro::Task<Json> _get(QString path, std::optional<Query> params = std::nullopt);
     static QCoro::Task<Json> _parseResponse(HttpResponse response);
     static QCoro::Task<Json> _send(QByteArray method, QString path, std::optional<Query> params,
-                                   std::optional<Json> body, bool authenticated,
+                                   std::optional<QByteArray> body, bool authenticated,
                                    std::chrono::milliseconds timeout);
     static QCoro::Task<SyncResult> _upload(QString path, QString company, const char* listKey, Json records,
                                            qint64 alterId, bool readCheckpoint);

@@ -1,6 +1,12 @@
+#include <memory>
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "core/base/api_exception.h"
 #include "core/cloud/api_answer_reader.h"
 #include "core/cloud/api_request_bodies.h"
+#include "core/cloud/upload_body_writer.h"
 #include "services/cloud/api_service.h"
 #include "services/http/http_client.h"
 #include "services/shell/diag_print.h"
@@ -24,12 +30,18 @@ QString relayPath(qint64 jobId, const char* action)
 
 QCoro::Task<ApiService::Json> ApiService::bulkImport(QByteArray gzipBytes)
 {
+    QList<QByteArray> pieces{std::move(gzipBytes)};
+    co_return co_await bulkImport(std::move(pieces));
+}
+
+QCoro::Task<ApiService::Json> ApiService::bulkImport(QList<QByteArray> gzipPieces)
+{
     const QString token = co_await _getToken();
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(baseUrl() + QStringLiteral("/api/sync/bulk-import"));
     request.headers = _jsonHeaders(token, true);
-    request.body = std::move(gzipBytes);
+    request.bodyPieces = std::move(gzipPieces);
     request.connectTimeout = bulkConnectTimeout;
     request.headersTimeout = bulkAnswerTimeout;
     request.useSystemProxy = true;
@@ -107,11 +119,18 @@ QCoro::Task<SyncResult> ApiService::syncVouchers(QString company, Json vouchers,
     co_return reader.syncResult(data ? data : &answer, alterId, true);
 }
 
-QCoro::Task<void> ApiService::syncBills(QString company, Json bills)
+QCoro::Task<void> ApiService::syncBills(QString company, std::vector<std::string> bills)
 {
-    Json body = envelope(company);
-    body["bills"] = std::move(bills);
-    co_await _post(QStringLiteral("/api/sync/bills"), std::move(body), true, uploadTimeout);
+    // The records go with the work, and are freed on the worker too.
+    auto records = std::make_shared<std::vector<std::string>>(std::move(bills));
+    QFuture<QByteArray> encoding =
+        QtConcurrent::run([head = envelope(company), records = std::move(records)]() mutable {
+            QByteArray body = UploadBodyWriter::write(head, "bills", *records);
+            records.reset();
+            return body;
+        });
+    QByteArray body = co_await encoding;
+    co_await _postEncoded(QStringLiteral("/api/sync/bills"), std::move(body), uploadTimeout);
 }
 
 QCoro::Task<void> ApiService::syncFinancialReports(QString company, Json reports, QString fromDate,

@@ -3,6 +3,7 @@
 #include "core/base/api_exception.h"
 #include "core/base/bridge_error.h"
 #include "core/cloud/api_response_reader.h"
+#include "core/cloud/upload_body_writer.h"
 #include "services/async/detach.h"
 #include "services/cloud/api_service.h"
 #include "services/http/http_client.h"
@@ -35,7 +36,7 @@ QString ApiService::_failureText(const std::exception& error)
 
 QByteArray ApiService::_encode(const Json& body)
 {
-    const std::string text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = UploadBodyWriter::dump(body);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
@@ -73,12 +74,21 @@ void ApiService::_startDetached(QCoro::Task<void> task, QString what)
 QCoro::Task<ApiService::Json> ApiService::_post(QString path, Json body, bool authenticated,
                                                 std::chrono::milliseconds timeout)
 {
-    co_return co_await _send("POST", std::move(path), std::nullopt, std::move(body), authenticated, timeout);
+    QByteArray encoded = _encode(body);
+    co_return co_await _send("POST", std::move(path), std::nullopt, std::move(encoded), authenticated,
+                             timeout);
+}
+
+QCoro::Task<ApiService::Json> ApiService::_postEncoded(QString path, QByteArray body,
+                                                       std::chrono::milliseconds timeout)
+{
+    co_return co_await _send("POST", std::move(path), std::nullopt, std::move(body), true, timeout);
 }
 
 QCoro::Task<ApiService::Json> ApiService::_put(QString path, Json body)
 {
-    co_return co_await _send("PUT", std::move(path), std::nullopt, std::move(body), true, defaultTimeout);
+    QByteArray encoded = _encode(body);
+    co_return co_await _send("PUT", std::move(path), std::nullopt, std::move(encoded), true, defaultTimeout);
 }
 
 QCoro::Task<ApiService::Json> ApiService::_get(QString path, std::optional<Query> params)
@@ -87,7 +97,7 @@ QCoro::Task<ApiService::Json> ApiService::_get(QString path, std::optional<Query
 }
 
 QCoro::Task<ApiService::Json> ApiService::_send(QByteArray method, QString path, std::optional<Query> params,
-                                                std::optional<Json> body, bool authenticated,
+                                                std::optional<QByteArray> body, bool authenticated,
                                                 std::chrono::milliseconds timeout)
 {
     // The token comes first: without one nothing is sent.
@@ -112,7 +122,7 @@ QCoro::Task<ApiService::Json> ApiService::_send(QByteArray method, QString path,
     request.url = url;
     request.headers = _jsonHeaders(token);
     if (body)
-        request.body = _encode(*body);
+        request.body = std::move(*body);
     request.connectTimeout = timeout;
     request.headersTimeout = timeout;
     request.useSystemProxy = true;

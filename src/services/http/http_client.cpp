@@ -19,7 +19,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
 QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::open(HttpRequest request)
 {
-    auto exchange = std::make_unique<HttpExchange>(request);
+    auto exchange = std::make_unique<HttpExchange>(request, HttpExchange::Mode::Stream);
     HttpExchange* raw = exchange.get();
     // Whichever comes first: the head, or the end of a failed exchange.
     while (!raw->headReceived() && !raw->isFinished())

@@ -48,8 +48,15 @@ QString systemErrorText(CURL* easy)
 }
 } // namespace
 
-HttpExchange::HttpExchange(const HttpRequest& request) : _request(request)
+HttpExchange::HttpExchange(const HttpRequest& request, Mode mode) : _request(request), _mode(mode)
 {
+    // Shared with the request, not copied.
+    for (const QByteArray& piece : QList<QByteArray>{_request.body} + _request.bodyPieces) {
+        if (!piece.isEmpty()) {
+            _pieces.append(piece);
+            _bodySize += piece.size();
+        }
+    }
     _headTimer.setSingleShot(true);
     _headTimer.setTimerType(Qt::PreciseTimer);
     _stallTimer.setSingleShot(true);
@@ -97,7 +104,7 @@ bool HttpExchange::_configure()
 {
     const HttpRequest& request = _request;
     const QByteArray address = request.url.toEncoded(QUrl::RemoveFragment);
-    const bool sendsBody = !request.body.isEmpty() || request.method == "POST" || request.method == "PUT";
+    const bool sendsBody = _bodySize > 0 || request.method == "POST" || request.method == "PUT";
 
     for (const auto& [name, value] : request.headers)
         // "Name:" alone would tell curl to leave the header out.
@@ -147,7 +154,7 @@ bool HttpExchange::_configure()
 
     if (sendsBody) {
         set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_bodySize));
         set(CURLOPT_READFUNCTION, &HttpExchange::_onUpload);
         set(CURLOPT_READDATA, this);
         if (request.method != "POST")
@@ -164,7 +171,15 @@ bool HttpExchange::_configure()
 
 QByteArray HttpExchange::takeBuffered()
 {
-    return std::exchange(_buffer, QByteArray());
+    QByteArray taken = std::exchange(_buffer, QByteArray());
+    if (_paused && _phase != Phase::Done) {
+        // curl hands over what it held back at once (into the fresh buffer)
+        // and goes on reading at its next round.
+        _paused = false;
+        _restartStallTimer();
+        curl_easy_pause(_easy, CURLPAUSE_CONT);
+    }
+    return taken;
 }
 
 int HttpExchange::_onConnected(void* self, char*, char*, int, int)
@@ -172,7 +187,7 @@ int HttpExchange::_onConnected(void* self, char*, char*, int, int)
     auto* exchange = static_cast<HttpExchange*>(self);
     if (exchange->_phase == Phase::Connecting) {
         exchange->_phase = Phase::Sending;
-        if (exchange->_request.body.isEmpty())
+        if (exchange->_bodySize == 0)
             exchange->_awaitHead();
         else
             exchange->_restartStallTimer();
@@ -183,15 +198,27 @@ int HttpExchange::_onConnected(void* self, char*, char*, int, int)
 size_t HttpExchange::_onUpload(char* buffer, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
-    const QByteArray& body = exchange->_request.body;
-    const qint64 take = std::min<qint64>(qint64(size * count), body.size() - exchange->_uploaded);
-    std::memcpy(buffer, body.constData() + exchange->_uploaded, size_t(take));
+    const qint64 room = qint64(size * count);
+    qint64 take = 0;
+    // Straight from the pieces, one after another: the body is never
+    // joined into one block.
+    while (take < room && exchange->_piece < exchange->_pieces.size()) {
+        const QByteArray& piece = exchange->_pieces.at(exchange->_piece);
+        const qint64 part = std::min<qint64>(room - take, piece.size() - exchange->_pieceOffset);
+        std::memcpy(buffer + take, piece.constData() + exchange->_pieceOffset, size_t(part));
+        take += part;
+        exchange->_pieceOffset += part;
+        if (exchange->_pieceOffset == piece.size()) {
+            ++exchange->_piece;
+            exchange->_pieceOffset = 0;
+        }
+    }
     exchange->_uploaded += take;
     // curl asks for more as the peer takes what it had: each call is
     // progress. Once the last byte is handed over, the wait for the answer
     // begins.
     if (exchange->_phase == Phase::Sending) {
-        if (exchange->_uploaded >= body.size())
+        if (exchange->_uploaded >= exchange->_bodySize)
             exchange->_awaitHead();
         else
             exchange->_restartStallTimer();
@@ -244,7 +271,16 @@ size_t HttpExchange::_onBody(char* data, size_t size, size_t count, void* self)
     const qsizetype length = qsizetype(size * count);
     if (exchange->_phase == Phase::Done)
         return 0;
-    if (exchange->_buffer.size() + length > exchange->_request.maxBodyBytes) {
+    if (exchange->_mode == Mode::Stream) {
+        if (!exchange->_buffer.isEmpty() &&
+            exchange->_buffer.size() + length > std::min(readAhead, exchange->_request.maxBodyBytes)) {
+            // curl keeps this piece and offers it again once unpaused; a
+            // reader that is merely slow is no standstill of the peer.
+            exchange->_paused = true;
+            exchange->_stallTimer.stop();
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    } else if (exchange->_buffer.size() + length > exchange->_request.maxBodyBytes) {
         exchange->_record(
             Failure::Other,
             QStringLiteral("The answer is larger than %1 bytes").arg(exchange->_request.maxBodyBytes));

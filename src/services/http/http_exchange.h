@@ -25,7 +25,14 @@ class HttpExchange : public QObject
 {
     Q_OBJECT
 public:
-    explicit HttpExchange(const HttpRequest& request);
+    // Whole: the answer is held until it has ended, up to the request's
+    // cap. Stream: read as it arrives; while the reader has readAhead bytes
+    // unread, the transfer waits (and with it the peer), so a slow reader
+    // neither fails nor holds more.
+    enum class Mode { Whole, Stream };
+    static constexpr qint64 readAhead = qint64(4) << 20;
+
+    explicit HttpExchange(const HttpRequest& request, Mode mode = Mode::Whole);
     ~HttpExchange() override;
 
     bool headReceived() const { return _headComplete; }
@@ -35,6 +42,7 @@ public:
 
     // The body received so far, handed over (the exchange keeps no copy).
     QByteArray takeBuffered();
+    qint64 maxBodyBytes() const { return _request.maxBodyBytes; }
 
     // Throws HttpError when the exchange ended in a transport failure.
     void throwIfFailed() const;
@@ -71,6 +79,8 @@ private:
     void _finish();
 
     HttpRequest _request;
+    Mode _mode;
+    bool _paused = false; // by us, until the reader takes what is buffered
     CURL* _easy = nullptr;
     curl_slist* _headerList = nullptr;
     std::unique_ptr<CurlEventLoop> _loop;
@@ -82,6 +92,10 @@ private:
     QString _errorText;
     bool _recorded = false;
 
+    QList<QByteArray> _pieces; // the body, as sent
+    qint64 _bodySize = 0;
+    qsizetype _piece = 0;    // the piece being sent
+    qint64 _pieceOffset = 0; // within it
     qint64 _uploaded = 0;
     qint64 _headBytes = 0;
     bool _headComplete = false;

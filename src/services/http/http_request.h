@@ -15,6 +15,9 @@ struct HttpRequest
     QUrl url;
     HttpHeaders headers; // sent in this order
     QByteArray body;
+    // A body too large to hold twice, sent as these pieces one after
+    // another (after body, which is then usually empty) and never joined.
+    QList<QByteArray> bodyPieces;
     // Limit on opening the connection (TLS included).
     std::chrono::milliseconds connectTimeout{30000};
     // Limit on the wait for the answer's status line and headers once the
@@ -25,9 +28,11 @@ struct HttpRequest
     // but moving upload or answer takes as long as it needs. Zero: no limit
     // (streams whose silence has rules of their own).
     std::chrono::milliseconds stallTimeout{60000};
-    // The most of the answer's body held unread at once; more fails the
-    // exchange. Whole answers are held until the end, so for them it caps
-    // the answer; a stream read as it arrives only holds what is unread.
+    // Whole answers are held until the end: more than this fails the
+    // exchange. A stream read as it arrives holds at most this much unread
+    // (and never more than HttpExchange::readAhead); beyond, the transfer
+    // waits for its reader. HttpStream::readAll() caps the whole answer by
+    // it again.
     qint64 maxBodyBytes = qint64(16) << 20;
     // Whether the system's proxy settings apply. Cloud requests set it;
     // TallyPrime on this PC is always reached directly.

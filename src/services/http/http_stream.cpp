@@ -97,14 +97,9 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readSome()
 
 QCoro::Task<QByteArray> HttpStream::readAll()
 {
-    while (!_exchange->isFinished()) {
-        co_await ExchangeWait{_exchange.get()};
-    }
-    _exchange->throwIfFailed();
-    QByteArray all = std::exchange(_pending, QByteArray());
-    all.append(_exchange->takeBuffered());
-    _scanFrom = 0;
-    co_return all;
+    // Taken as it comes, or the exchange would wait for us while we wait
+    // for its end; the request's cap bounds the whole.
+    co_return co_await readAll(_exchange->maxBodyBytes());
 }
 
 QCoro::Task<QByteArray> HttpStream::readAll(qsizetype limit)

@@ -46,46 +46,36 @@ QCoro::Task<void> MirrorService::_mirrorOutstandings(QString companyName, Progre
     }
 }
 
-namespace {
-
-// The open bills as read off the event loop.
-struct ReadBills
-{
-    bool uploadable = false;
-    qsizetype count = 0;
-    ApiService::Json list = ApiService::Json::array();
-};
-
-} // namespace
-
 QCoro::Task<void> MirrorService::_mirrorBills(QString companyName)
 {
     _emit(QStringLiteral("Syncing open bills..."));
     std::exception_ptr failure;
     try {
         const QString request = OutstandingRequests::openBills(companyName);
-        const QByteArray answer = co_await _tally.sendRequestBytes(request);
+        QByteArray answer = co_await _tally.sendRequestBytes(request);
         // Read on a worker: a large company's open bills run to tens of
-        // megabytes, which kept the event loop for a second or more.
-        QFuture<std::shared_ptr<ReadBills>> reading = QtConcurrent::run([answer] {
-            auto read = std::make_shared<ReadBills>();
-            const BillReader::Bills bills = BillReader::read(Utf8Text::view(answer));
-            read->uploadable = bills.isUploadable();
-            read->count = qsizetype(bills.records.size());
-            for (const std::string& record : bills.records)
-                read->list.push_back(ApiService::Json::parse(record));
-            return read;
-        });
-        const std::shared_ptr<ReadBills> read = co_await reading;
-        if (!read->uploadable) {
+        // megabytes, which kept the event loop for a second or more. The
+        // answer goes with the work and is freed there.
+        // The records come back behind a pointer: a future hands its result
+        // out as a copy.
+        auto held = std::make_shared<QByteArray>(std::move(answer));
+        QFuture<std::shared_ptr<BillReader::Bills>> reading =
+            QtConcurrent::run([held = std::move(held)]() mutable {
+                auto bills = std::make_shared<BillReader::Bills>(BillReader::read(Utf8Text::view(*held)));
+                held.reset();
+                return bills;
+            });
+        const std::shared_ptr<BillReader::Bills> read = co_await reading;
+        BillReader::Bills& bills = *read;
+        if (!bills.isUploadable()) {
             _emit(QStringLiteral(
                 "Open bills SKIPPED — no bills and no report container (treating as a failed read, "
                 "keeping existing mirror rows)"));
             co_return;
         }
-        ApiService::Json list = std::move(read->list);
-        co_await ApiService::syncBills(companyName, std::move(list));
-        _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(read->count));
+        const qsizetype count = qsizetype(bills.records.size());
+        co_await ApiService::syncBills(companyName, std::move(bills.records));
+        _emit(QStringLiteral("Open bills done [OK] (%1 bills)").arg(count));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -109,14 +109,18 @@ QCoro::Task<void> MirrorService::syncEverything(QString bridgeId, QString compan
         // compressed here, and the relay must not wait for them. Nothing
         // else touches the buffer meanwhile.
         const BulkSyncBuffer* staged = &buffer;
-        QFuture<QByteArray> compressing = QtConcurrent::run([staged] { return staged->toGzippedJson(); });
-        const QByteArray bytes = co_await compressing;
-        // Everything staged is in the payload now, and a failed upload drops
-        // the run: the compressed records need not wait for the answer.
+        QFuture<QList<QByteArray>> compressing =
+            QtConcurrent::run([staged] { return staged->toGzippedPieces(); });
+        const QList<QByteArray> pieces = co_await compressing;
+        // The payload now holds the only references to the compressed
+        // records.
         buffer.clear();
+        qsizetype bytes = 0;
+        for (const QByteArray& piece : pieces)
+            bytes += piece.size();
         _emit(QStringLiteral("Payload size: %1KB gzipped — sending single POST...")
-                  .arg(QString::number(double(bytes.size()) / 1024.0, 'f', 1)));
-        const nlohmann::ordered_json answer = co_await ApiService::bulkImport(bytes);
+                  .arg(QString::number(double(bytes) / 1024.0, 'f', 1)));
+        const nlohmann::ordered_json answer = co_await ApiService::bulkImport(pieces);
 
         nlohmann::ordered_json stats = nlohmann::ordered_json::object();
         if (answer.is_object()) {

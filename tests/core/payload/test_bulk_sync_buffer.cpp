@@ -172,6 +172,11 @@ void TestBulkSyncBuffer::largeListsSurviveSegmentedCompression()
     QVERIFY(text);
     QVERIFY(*text == expected); // QCOMPARE would print megabytes
     QCOMPARE(buffer.toGzippedJson(), gzip);
+    // The pieces the upload sends are the same member.
+    QByteArray pieces;
+    for (const QByteArray& piece : buffer.toGzippedPieces())
+        pieces += piece;
+    QCOMPARE(pieces, gzip);
     QCOMPARE(buffer.recordCount("vouchers"), qsizetype(vouchers.size()));
 }
 

@@ -1,7 +1,9 @@
 // Pieces compressed apart, at different times, must join into one gzip
 // member that decodes to the pieces' text in order, whatever blocks the
 // compressor chose for each piece.
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include <QTest>
 
@@ -63,15 +65,30 @@ private slots:
         QFETCH(QList<bool>, asSegment);
         GzipMemberWriter writer;
         std::string expected;
+        std::vector<DeflateSegment> segments;
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const std::string_view text(pieces[i].constData(), std::size_t(pieces[i].size()));
             expected += text;
-            if (asSegment[i])
-                writer.appendSegment(DeflateSegment::compress(text));
-            else
+            if (asSegment[i]) {
+                segments.push_back(DeflateSegment::compress(text));
+                writer.appendSegment(segments.back());
+            } else {
                 writer.write(text);
+            }
         }
-        const std::optional<std::string> decoded = gunzipSingleMember(writer.finish());
+        const QList<QByteArray> member = writer.finishPieces();
+        // Every segment goes out as it is, not as a copy: a large payload is
+        // held once.
+        for (const DeflateSegment& segment : segments) {
+            QVERIFY(segment.deflated.isEmpty() ||
+                    std::any_of(member.begin(), member.end(), [&](const QByteArray& piece) {
+                        return piece.constData() == segment.deflated.constData();
+                    }));
+        }
+        QByteArray joined;
+        for (const QByteArray& piece : member)
+            joined += piece;
+        const std::optional<std::string> decoded = gunzipSingleMember(joined);
         QVERIFY(decoded);
         QCOMPARE(decoded->size(), expected.size());
         QVERIFY(*decoded == expected);

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "services/async/async_sleep.h"
 #include "services/http/http_client.h"
 #include "services/http/http_error.h"
 #include "services/http/http_stream.h"
@@ -271,6 +272,40 @@ private slots:
         QCOMPARE(messageOf(response.error), failure);
     }
 
+    // A body handed over as pieces goes out as their bytes laid end to end,
+    // under one Content-Length, whatever the pieces' sizes.
+    void sendsABodyFromItsPieces_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        const QByteArray large(5 << 20, 'L');
+        QTest::newRow("pieces only") << QByteArray() << QList<QByteArray>{"{\"a\":", "1", "}"};
+        QTest::newRow("empty pieces between")
+            << QByteArray() << QList<QByteArray>{"", "ab", "", "", "cd", ""};
+        QTest::newRow("body first, then pieces") << QByteArray("head:") << QList<QByteArray>{"x", "y"};
+        // Larger than what one read of curl's takes: pieces split across reads.
+        QTest::newRow("large pieces")
+            << QByteArray() << QList<QByteArray>{large, "|", large + "tail", QByteArray(70000, 'm')};
+    }
+    void sendsABodyFromItsPieces()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QList<QByteArray>, pieces);
+        FakeHttpPeer peer;
+        HttpRequest request = requestTo(peer.url("/api/up"));
+        request.body = body;
+        request.bodyPieces = pieces;
+        QByteArray expected = body;
+        for (const QByteArray& piece : pieces)
+            expected += piece;
+        const auto response = awaitTask(HttpClient::send(request), 10000);
+        QVERIFY2(response.ok(), qPrintable(response.errorText()));
+        QCOMPARE(peer.requests().size(), 1);
+        const auto& received = peer.requests().first();
+        QCOMPARE(received.header("Content-Length"), QByteArray::number(expected.size()));
+        QVERIFY(received.body == expected); // QCOMPARE would print megabytes
+    }
+
     // The upload is bounded by standing still, not by its length; the wait
     // for the head is bounded even when the answer begins before the
     // request is out.
@@ -402,6 +437,62 @@ private slots:
         QVERIFY2(read.ok(), qPrintable(read.errorText()));
         QCOMPARE(read.value->first, (QList<QByteArray>{"first", "next"}));
         QCOMPARE(read.value->second, 1);
+    }
+
+    // A stream's reader that falls behind holds the transfer back instead
+    // of failing or piling up the answer; a whole answer read through a
+    // stream is still bounded by its cap.
+    void slowStreamReaderHoldsTheTransferBack_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("failure"); // empty: the answer arrives
+        QTest::newRow("piece by piece, beyond the cap") << false << qint64(1 << 20) << QString();
+        QTest::newRow("whole, beyond the read-ahead") << true << qint64(16 << 20) << QString();
+        QTest::newRow("whole, beyond the cap")
+            << true << qint64(1 << 20) << QStringLiteral("The answer is larger than 1048576 bytes");
+    }
+    void slowStreamReaderHoldsTheTransferBack()
+    {
+        QFETCH(bool, whole);
+        QFETCH(qint64, cap);
+        QFETCH(QString, failure);
+        const QByteArray body = QByteArray(12 << 20, 'v') + "end";
+        FakeHttpPeer peer;
+        peer.playRaw(
+            Script{{0, "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"},
+                   {0, body},
+                   {0, "HANG"}});
+        HttpRequest request = requestTo(peer.url());
+        request.maxBodyBytes = cap;
+        const auto read = awaitTask(
+            [](HttpRequest request, bool whole) -> QCoro::Task<QPair<QByteArray, qsizetype>> {
+                auto stream = co_await HttpClient::open(std::move(request));
+                // Everything the peer sent could have arrived meanwhile.
+                co_await asyncSleep(300ms);
+                if (whole) {
+                    const QByteArray all = co_await stream->readAll();
+                    co_return qMakePair(all, all.size());
+                }
+                QByteArray all;
+                qsizetype largest = 0;
+                while (const auto piece = co_await stream->readSome()) {
+                    largest = std::max(largest, piece->size());
+                    all += *piece;
+                    co_await asyncSleep(5ms);
+                }
+                co_return qMakePair(all, largest);
+            }(request, whole),
+            20000);
+        if (!failure.isEmpty()) {
+            QCOMPARE(messageOf(read.error), failure);
+            return;
+        }
+        QVERIFY2(read.ok(), qPrintable(read.errorText()));
+        QVERIFY(read.value->first == body); // QCOMPARE would print megabytes
+        if (!whole)
+            QVERIFY2(read.value->second <= cap + (256 << 10),
+                     qPrintable(QString::number(read.value->second)));
     }
 
     void streamsLinesAsTheyArrive()
