@@ -144,9 +144,23 @@ QCoro::Task<void> TallyService::streamRequest(QString xml, AnswerSink& sink,
             for (const auto& [name, value] : stream->headers())
                 if (contentType.isEmpty() && name.compare("content-type", Qt::CaseInsensitive) == 0)
                     contentType = value;
-            AnswerDecoder decoder(contentType, latin1);
             sink.restart();
             try {
+                if (latin1) {
+                    // Asked again because the first answer was not UTF-8
+                    // partway: this one is judged whole, as the text gateway
+                    // judges an answer, for it need not be written like the
+                    // first (read as Latin-1 regardless, a UTF-8 answer
+                    // would store "Ã©" for every "é").
+                    const QByteArray body = co_await stream->readAll(exportAnswerLimit);
+                    const QByteArray text = AnswerEncoding::toUtf8(body, contentType);
+                    for (qsizetype at = 0; at < text.size(); at += streamPartBytes) {
+                        const QByteArray part = text.mid(at, streamPartBytes);
+                        co_await sink.take(part);
+                    }
+                    co_return;
+                }
+                AnswerDecoder decoder(contentType, false);
                 bool decoded = true;
                 while (decoded) {
                     const std::optional<QByteArray> piece = co_await stream->readSome();
@@ -173,8 +187,8 @@ QCoro::Task<void> TallyService::streamRequest(QString xml, AnswerSink& sink,
                             co_await sink.take(text);
                     }
                 }
-                // Not UTF-8 after all: the whole answer again, read as
-                // Latin-1, as the text gateway reads it.
+                // Not UTF-8 after all: the whole answer again, judged whole
+                // (Latin-1 when it is not UTF-8), as the text gateway does.
                 again = !latin1;
                 latin1 = true;
                 stream->close();

@@ -339,6 +339,36 @@ private slots:
                  qPrintable(_sim->logText()));
     }
 
+    // One answer in a single-byte code page among UTF-8 ones: the month is
+    // asked for again, and that answer, in UTF-8, must not be read as
+    // Latin-1 ("Café" would arrive as "CafÃ©").
+    void aLatin1AnswerAmongUtf8OnesStoresTheSameText()
+    {
+        const auto& [from, to] = _years.first();
+        const Json year =
+            _sim->sim(QStringLiteral("/__admin/vouchers"), QStringLiteral("from=%1&to=%2").arg(from, to));
+        QVERIFY(!year["vouchers"].empty());
+        const Json& voucher = year["vouchers"][0];
+        const std::string narration = "Paid at Caf\u00e9 Madras, in full";
+        _sim->simPost(QStringLiteral("/__admin/voucher/alter"),
+                      Json{{"company", _sim->company().toStdString()},
+                           {"guid", voucher["tally_guid"]},
+                           {"fields", {{"narration", narration}}}});
+        _sim->simPost(QStringLiteral("/__admin/fault"),
+                      Json{{"kind", "latin1"}, {"count", 1}, {"match", "ZK_VoucherReport"}});
+        auto mirror = _sim->mirror();
+        const auto outcome = awaitTask(
+            mirror->syncEverything(ApiService::bridgeId.value_or(QString()), _sim->company(), nullptr),
+            240000);
+        _sim->simPost(QStringLiteral("/__admin/fault/clear"), Json::object());
+        QVERIFY2(outcome.ok(), qPrintable(_sim->logText()));
+        const Json held = _sim->held();
+        const Json* arrived =
+            JsonRecords::find(held["tables"]["vouchers"], "tally_guid", voucher["tally_guid"]);
+        QVERIFY(arrived);
+        QCOMPARE(QString::fromStdString(arrived->value("narration", "")), QString::fromStdString(narration));
+    }
+
     // Many installations answer in UTF-16: a first sync of the same books
     // through answers in UTF-16LE must store exactly what the UTF-8 run did.
     // Last, since its cloud takes over the client's process-wide settings.
