@@ -189,7 +189,7 @@ QCoro::Task<void> TallyService::streamRequest(QString xml, AnswerSink& sink,
                 }
                 // Not UTF-8 after all: the whole answer again, judged whole
                 // (Latin-1 when it is not UTF-8), as the text gateway does.
-                again = !latin1;
+                again = true;
                 latin1 = true;
                 stream->close();
             } catch (const BridgeError& error) {
